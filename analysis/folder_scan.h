@@ -1,0 +1,38 @@
+// The folder walk: per-folder file counts and sizes of a whole tree.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The files held directly by one folder.
+struct folder_result {
+  std::uint64_t file_count = 0;  // entries that are not directories
+  std::uint64_t total_size = 0;  // bytes of those entries that could be sized
+};
+
+// One row of the scan: a folder's path text, as the walk built it, and its result.
+struct directory_entry {
+  std::string path;
+  folder_result result;
+};
+
+// Results of one scan in walk order (pre-order, each folder's subfolders in
+// listing order). Paths are unique, so this is the ordered map from path to
+// result that the window displays.
+using directory_result_list = std::vector<directory_entry>;
+
+// Grand totals of one scan.
+struct scan_totals {
+  std::uint64_t total_file_count = 0;
+  std::uint64_t total_size = 0;
+};
+
+// Walks the tree rooted at folder_path (used unchanged as the top folder's
+// path text), replaces the contents of directory_results with one entry per
+// folder that directly holds at least one file, and returns the totals.
+// Never fails: a folder that cannot be listed is skipped with its subtree, a
+// file that cannot be sized adds 0 bytes but still counts.
+// On POSIX systems path texts are the file system's own bytes; on Windows
+// they are UTF-8.
+scan_totals scan_folder(const std::string& folder_path, directory_result_list& directory_results);

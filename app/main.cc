@@ -1,0 +1,3 @@
+#include "app/main_window.h"
+
+int main() { return run_program(); }

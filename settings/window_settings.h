@@ -1,0 +1,46 @@
+// The window settings file: the main window's size and position between runs.
+#pragma once
+
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <string>
+
+// Resolved against the current working directory at every load and save.
+inline constexpr char SETTINGS_FILE[] = "gui_settings.json";
+
+// Size and position of the main window, as stored in the settings file.
+struct window_geometry {
+  long long width = 800;
+  long long height = 600;
+  long long x = 100;
+  long long y = 100;
+};
+
+// The current geometry of the window, or the toolkit's error text.
+struct geometry_reading {
+  std::optional<window_geometry> geometry;
+  std::string error;
+};
+
+// What the settings code needs from the main window. The program supplies one
+// backed by Tk; tests supply fakes.
+struct window_port {
+  // Requests a geometry text such as "800x600+100+100". Returns the toolkit's
+  // error text when it rejects the text, nothing on success.
+  std::function<std::optional<std::string>(const std::string& geometry)> request_geometry;
+  // Reads the window's current size (winfo width/height) and the position
+  // that wm geometry reports, which is what a later request places.
+  std::function<geometry_reading()> current_geometry;
+};
+
+// Applies the geometry saved in SETTINGS_FILE, if that file exists. On any
+// failure writes "Error loading window settings: " and the error's text as
+// one line on out, then requests "800x600".
+void load_window_settings(const window_port& window, std::ostream& out = std::cout);
+
+// Writes the window's current geometry to SETTINGS_FILE as one line of JSON,
+// replacing the previous file only once the new one is complete. On any
+// failure writes "Error saving window settings: " and the error's text as
+// one line on out, and leaves the previous file as it was.
+void save_window_settings(const window_port& window, std::ostream& out = std::cout);
