@@ -7,6 +7,12 @@ if(ANALYZER_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(ANALYZER_FUZZ)
+  # Coverage instrumentation for the libraries under test; the fuzz targets
+  # themselves link libFuzzer's main.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # Applies the project's warning flags to one target.
 function(analyzer_warnings target)
   if(MSVC)
