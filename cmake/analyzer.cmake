@@ -40,5 +40,27 @@ function(add_unit_test name)
   if(ARG_LABELS)
     set(properties PROPERTIES LABELS "${ARG_LABELS}")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${properties})
+  if(CMAKE_CROSSCOMPILING)
+    # One CTest entry per executable: each start of the emulator is costly.
+    add_test(NAME ${name} COMMAND ${name})
+    if(ARG_LABELS)
+      set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+    endif()
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${properties})
+  endif()
 endfunction()
+
+if(CMAKE_CROSSCOMPILING AND NOT nlohmann_json_DIR)
+  # The JSON reader is header-only. Hand the cross compiler a copy of the
+  # host's headers, so that no host include folder reaches it.
+  set(cross_deps ${CMAKE_BINARY_DIR}/cross-deps)
+  file(COPY /usr/include/nlohmann DESTINATION ${cross_deps}/include)
+  file(WRITE ${cross_deps}/nlohmann_jsonConfig.cmake
+    "add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)\n"
+    "set_target_properties(nlohmann_json::nlohmann_json PROPERTIES\n"
+    "  INTERFACE_INCLUDE_DIRECTORIES ${cross_deps}/include)\n")
+  file(WRITE ${cross_deps}/nlohmann_jsonConfigVersion.cmake
+    "set(PACKAGE_VERSION 3.11.2)\nset(PACKAGE_VERSION_COMPATIBLE TRUE)\n")
+  set(nlohmann_json_DIR ${cross_deps} CACHE PATH "" FORCE)
+endif()

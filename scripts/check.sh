@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Quality gates beyond the plain test suite:
+#   sanitize  the whole suite, GUI tests included, under ASan + UBSan (leaks on)
+#   fuzz      each libFuzzer target for FUZZ_SECONDS (default 30) seconds
+#   tidy      clang-tidy over the project's sources, warnings as errors
+#   windows   the portable libraries and their tests cross-built for Windows
+#             x86-64 with MinGW-w64 and run under wine
+# Usage: scripts/check.sh [step...]   (no step: all of them, in that order)
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+steps=("$@")
+if [[ ${#steps[@]} -eq 0 ]]; then
+  steps=(sanitize fuzz tidy windows)
+fi
+
+"$root/scripts/setup.sh" clang clang-tidy libclang-rt-14-dev g++-mingw-w64-x86-64 wine64
+
+banner() { printf '\n==== %s ====\n' "$*"; }
+
+run_sanitize() {
+  local build="$root/build-asan"
+  banner "test suite under AddressSanitizer and UndefinedBehaviorSanitizer"
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DANALYZER_SANITIZE=ON -DANALYZER_WERROR=ON
+  cmake --build "$build"
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1 \
+  LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    "$root/scripts/with-display.sh" ctest --test-dir "$build" --output-on-failure --parallel 2
+}
+
+run_fuzz() {
+  local build="$root/build-fuzz" seconds="${FUZZ_SECONDS:-30}"
+  banner "fuzzing, ${seconds} s per target"
+  CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DANALYZER_FUZZ=ON -DANALYZER_SANITIZE=ON -DANALYZER_WERROR=ON \
+    -DANALYZER_BUILD_APP=OFF -DANALYZER_BUILD_BENCH=OFF -DBUILD_TESTING=OFF
+  cmake --build "$build"
+  local target scratch
+  for target in size_text_fuzz window_settings_fuzz; do
+    local corpus="$root/fuzz/corpus/${target%_fuzz}"
+    scratch=$(mktemp -d)
+    mkdir "$scratch/corpus"
+    cp "$corpus"/* "$scratch/corpus/"
+    echo "-- $target"
+    # The settings target writes its input as the settings file of the
+    # current folder, so it runs in the scratch folder.
+    (cd "$scratch" && "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 \
+       -print_final_stats=1 corpus 2>&1 | grep -E '^(Done|stat::number_of_executed_units|==|SUMMARY|INFO: seed)' || true)
+    local status=${PIPESTATUS[0]}
+    rm -rf "$scratch"
+    [[ $status -eq 0 ]] || return "$status"
+  done
+}
+
+run_tidy() {
+  local build="$root/build-tidy"
+  banner "clang-tidy"
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+  # Generated sources (none yet) would need to exist before tidy reads them.
+  cmake --build "$build"
+  run-clang-tidy -quiet -p "$build" "$root/(analysis|settings|app|tests|bench|fuzz)/" 2>&1 \
+    | grep -v -E '^(Enabled checks|    |$|[0-9]+ warnings generated|Suppressed [0-9]+ warnings)' || true
+  run-clang-tidy -quiet -p "$build" "$root/(analysis|settings|app|tests|bench|fuzz)/" >/dev/null 2>&1
+}
+
+run_windows() {
+  local build="$root/build-windows"
+  banner "Windows x86-64 build (MinGW-w64) and its tests under wine"
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+    -DANALYZER_BUILD_APP=OFF -DANALYZER_BUILD_BENCH=OFF -DANALYZER_WERROR=ON
+  cmake --build "$build"
+  export WINEDEBUG=-all WINEPREFIX="$build/wineprefix"
+  ctest --test-dir "$build" --output-on-failure
+}
+
+for step in "${steps[@]}"; do
+  case "$step" in
+    sanitize | fuzz | tidy | windows) "run_$step" ;;
+    *) echo "unknown step: $step (sanitize, fuzz, tidy, windows)" >&2; exit 2 ;;
+  esac
+done
