@@ -1,3 +1,31 @@
+// The program's entry point: starts Tcl and Tk, builds the window, runs the
+// event loop until the window is destroyed.
+#include <tcl.h>
+#include <tk.h>
+
+#include <cstdio>
+
 #include "app/main_window.h"
 
-int main() { return run_program(); }
+int main(int, char** argv) {
+  Tcl_FindExecutable(argv[0]);
+  Tcl_Interp* interp = Tcl_CreateInterp();
+  if (Tcl_Init(interp) != TCL_OK) {
+    std::fprintf(stderr, "folder_analyzer: cannot start Tcl: %s\n", Tcl_GetStringResult(interp));
+    Tcl_DeleteInterp(interp);
+    return 1;
+  }
+  if (Tk_Init(interp) != TCL_OK) {
+    std::fprintf(stderr, "folder_analyzer: cannot start Tk: %s\n", Tcl_GetStringResult(interp));
+    Tcl_DeleteInterp(interp);
+    return 1;
+  }
+  if (build_main_window(interp) == nullptr) {
+    std::fprintf(stderr, "folder_analyzer: cannot build the window: %s\n", Tcl_GetStringResult(interp));
+    Tcl_DeleteInterp(interp);
+    return 1;
+  }
+  Tk_MainLoop();
+  Tcl_DeleteInterp(interp);
+  return 0;
+}

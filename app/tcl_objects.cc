@@ -1,0 +1,52 @@
+#include "app/tcl_objects.h"
+
+#include <climits>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+int checked_length(std::size_t size) {
+  if (size > static_cast<std::size_t>(INT_MAX)) throw std::length_error("text too long for Tcl");
+  return static_cast<int>(size);
+}
+
+}  // namespace
+
+Tcl_Obj* text_obj(std::string_view utf8) {
+  return Tcl_NewStringObj(utf8.data(), checked_length(utf8.size()));
+}
+
+Tcl_Obj* list_obj(std::initializer_list<Tcl_Obj*> elements) {
+  return Tcl_NewListObj(checked_length(elements.size()), elements.begin());
+}
+
+std::string_view obj_text(Tcl_Obj* obj) {
+  int length = 0;
+  const char* bytes = Tcl_GetStringFromObj(obj, &length);
+  return {bytes, static_cast<std::size_t>(length)};
+}
+
+int eval_words(Tcl_Interp* interp, std::initializer_list<Tcl_Obj*> words) {
+  // Each word is held for the call, so fresh objects are freed afterwards
+  // and shared ones are left as they were.
+  std::vector<tcl_ref> held;
+  held.reserve(words.size());
+  for (Tcl_Obj* word : words) held.emplace_back(word);
+  return Tcl_EvalObjv(interp, checked_length(words.size()), words.begin(),
+                      TCL_EVAL_GLOBAL);
+}
+
+int eval_texts(Tcl_Interp* interp, std::initializer_list<std::string_view> words) {
+  std::vector<tcl_ref> held;
+  std::vector<Tcl_Obj*> objv;
+  held.reserve(words.size());
+  objv.reserve(words.size());
+  for (std::string_view word : words) {
+    held.emplace_back(text_obj(word));
+    objv.push_back(held.back().get());
+  }
+  return Tcl_EvalObjv(interp, checked_length(objv.size()), objv.data(), TCL_EVAL_GLOBAL);
+}
+
+std::string result_text(Tcl_Interp* interp) { return std::string(obj_text(Tcl_GetObjResult(interp))); }

@@ -1,0 +1,102 @@
+#include "app/tk_window_port.h"
+
+#include <charconv>
+
+#include "app/tcl_objects.h"
+
+namespace {
+
+bool read_number(std::string_view& text, long long& value) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end == text.data()) return false;
+  text.remove_prefix(static_cast<std::size_t>(end - text.data()));
+  return true;
+}
+
+bool read_char(std::string_view& text, char& c) {
+  if (text.empty()) return false;
+  c = text.front();
+  text.remove_prefix(1);
+  return true;
+}
+
+// Runs a winfo or wm query and reads its integer result.
+bool query_number(Tcl_Interp* interp, std::initializer_list<std::string_view> words, long long& value,
+                  std::string& error) {
+  if (eval_texts(interp, words) != TCL_OK) {
+    error = result_text(interp);
+    return false;
+  }
+  Tcl_WideInt number = 0;
+  if (Tcl_GetWideIntFromObj(interp, Tcl_GetObjResult(interp), &number) != TCL_OK) {
+    error = result_text(interp);
+    return false;
+  }
+  value = number;
+  return true;
+}
+
+}  // namespace
+
+std::optional<window_geometry> parse_reported_geometry(std::string_view text, long long screen_width,
+                                                       long long screen_height) {
+  window_geometry geometry;
+  char x_char = 0;
+  char x_sign = 0;
+  char y_sign = 0;
+  if (!read_number(text, geometry.width) || !read_char(text, x_char) || x_char != 'x' ||
+      !read_number(text, geometry.height) || !read_char(text, x_sign) || !read_number(text, geometry.x) ||
+      !read_char(text, y_sign) || !read_number(text, geometry.y) || !text.empty()) {
+    return std::nullopt;
+  }
+  if ((x_sign != '+' && x_sign != '-') || (y_sign != '+' && y_sign != '-')) return std::nullopt;
+  if (x_sign == '-') geometry.x = screen_width - geometry.width - geometry.x;
+  if (y_sign == '-') geometry.y = screen_height - geometry.height - geometry.y;
+  return geometry;
+}
+
+window_port make_tk_window_port(Tcl_Interp* interp, std::string root_path) {
+  window_port port;
+  port.request_geometry = [interp, root_path](const std::string& geometry) -> std::optional<std::string> {
+    if (eval_texts(interp, {"wm", "geometry", root_path, geometry}) == TCL_OK) {
+      Tcl_ResetResult(interp);
+      return std::nullopt;
+    }
+    std::string error = result_text(interp);
+    Tcl_ResetResult(interp);
+    return error;
+  };
+  port.current_geometry = [interp, root_path]() {
+    geometry_reading reading;
+    long long width = 0;
+    long long height = 0;
+    long long screen_width = 0;
+    long long screen_height = 0;
+    if (!query_number(interp, {"winfo", "width", root_path}, width, reading.error) ||
+        !query_number(interp, {"winfo", "height", root_path}, height, reading.error) ||
+        !query_number(interp, {"winfo", "screenwidth", root_path}, screen_width, reading.error) ||
+        !query_number(interp, {"winfo", "screenheight", root_path}, screen_height, reading.error)) {
+      Tcl_ResetResult(interp);
+      return reading;
+    }
+    if (eval_texts(interp, {"wm", "geometry", root_path}) != TCL_OK) {
+      reading.error = result_text(interp);
+      Tcl_ResetResult(interp);
+      return reading;
+    }
+    const std::string reported = result_text(interp);
+    Tcl_ResetResult(interp);
+    auto geometry = parse_reported_geometry(reported, screen_width, screen_height);
+    if (!geometry) {
+      reading.error = "unexpected window geometry \"" + reported + "\"";
+      return reading;
+    }
+    // The reported size can lag behind the window's real size; winfo gives the
+    // size the window has now.
+    geometry->width = width;
+    geometry->height = height;
+    reading.geometry = geometry;
+    return reading;
+  };
+  return port;
+}

@@ -1,0 +1,27 @@
+// The main window as the settings code sees it, backed by Tk.
+#pragma once
+
+#include <tcl.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "settings/window_settings.h"
+
+// Returns a window_port for the toplevel root_path of interp.
+// request_geometry runs `wm geometry <root> <text>` with the text as one
+// Tcl value and returns Tk's error text if Tk rejects it. current_geometry
+// reads `winfo width` and `winfo height` for the size and the +X+Y part of
+// `wm geometry` for the position, which is where a later request of that
+// position puts the window (under a window manager `winfo x/y` give the
+// client area inside the frame instead).
+window_port make_tk_window_port(Tcl_Interp* interp, std::string root_path);
+
+// Reads "WxH+X+Y" as Tk's `wm geometry` reports it: each sign is '+' or
+// '-', and a number after it may be negative itself ("800x600+-5+10"). A '-'
+// sign measures from the right or bottom screen edge; screen_width and
+// screen_height turn that into a position from the left or top edge.
+// Returns nothing if the text has another form.
+std::optional<window_geometry> parse_reported_geometry(std::string_view text, long long screen_width,
+                                                       long long screen_height);
