@@ -1,0 +1,58 @@
+// Test helpers for the settings file: a scratch current directory, a fake
+// window that judges geometries roughly as Tk does, and a child process that
+// runs as an unprivileged user so that permission bits apply even to root.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "settings/window_settings.h"
+
+// Makes a fresh, world-searchable directory the current directory for its
+// lifetime; returns to the previous one and removes the tree afterwards.
+class scoped_temp_cwd {
+ public:
+  scoped_temp_cwd();
+  ~scoped_temp_cwd();
+  scoped_temp_cwd(const scoped_temp_cwd&) = delete;
+  scoped_temp_cwd& operator=(const scoped_temp_cwd&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path previous_;
+  std::filesystem::path path_;
+};
+
+// A window that records every geometry request. By default it accepts
+// "WxH" and "WxH+X+Y" with decimal numbers (a minus allowed in the position)
+// and rejects anything else with Tk's wording.
+struct fake_window {
+  std::vector<std::string> requests;
+  std::function<std::optional<std::string>(const std::string&)> judge = tk_judge;
+  geometry_reading current{window_geometry{}, {}};
+
+  window_port port();
+
+  static std::optional<std::string> tk_judge(const std::string& geometry);
+};
+
+void write_file(const std::filesystem::path& path, const std::string& bytes);
+std::string read_file(const std::filesystem::path& path);
+// Names of the entries of the current directory, sorted.
+std::vector<std::string> current_entries();
+
+struct child_outcome {
+  enum class kind { ran, skipped, failed };
+  kind result = kind::ran;
+  std::string text;  // what the body returned, or why it was skipped or failed
+};
+
+// Runs body in a forked child with uid and gid 65534 when started as root
+// (as the current user otherwise) and returns the text it produced. The body
+// reports a precondition it cannot meet (say, the file is still readable) by
+// returning kind::skipped with the reason.
+child_outcome run_unprivileged(const std::function<child_outcome()>& body);
