@@ -1,24 +1,23 @@
 #include "tests/settings/settings_fixture.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
-#include <grp.h>
+#include <random>
 #include <sstream>
 #include <stdexcept>
-#include <sys/wait.h>
-#include <unistd.h>
+
+#include "settings/new_file.h"
 
 namespace fs = std::filesystem;
 
 scoped_temp_cwd::scoped_temp_cwd() : previous_(fs::current_path()) {
-  std::string pattern = (fs::temp_directory_path() / "settings_test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+    fs::path candidate = fs::temp_directory_path() / ("settings_test-" + std::to_string(random()));
+    if (fs::create_directory(candidate)) path_ = candidate;
   }
-  path_ = pattern;
+  if (path_.empty()) throw std::runtime_error("cannot create a scratch directory");
   // The unprivileged child must be able to look inside.
   fs::permissions(path_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                              fs::perms::others_read | fs::perms::others_exec);
@@ -86,59 +85,15 @@ std::vector<std::string> current_entries() {
   return names;
 }
 
-namespace {
 
-constexpr int SKIP_STATUS = 77;
-constexpr gid_t NOBODY_ID = 65534;
-
-[[noreturn]] void finish_child(int pipe_fd, int status, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t written = ::write(pipe_fd, text.data() + done, text.size() - done);
-    if (written <= 0) break;
-    done += static_cast<std::size_t>(written);
-  }
-  ::_exit(status);
+bool can_read(const fs::path& path) {
+  return std::ifstream(path, std::ios::binary).is_open();
 }
 
-}  // namespace
-
-child_outcome run_unprivileged(const std::function<child_outcome()>& body) {
-  int fds[2];
-  if (::pipe(fds) != 0) return {child_outcome::kind::failed, "pipe failed"};
-  const pid_t child = ::fork();
-  if (child < 0) return {child_outcome::kind::failed, "fork failed"};
-  if (child == 0) {
-    ::close(fds[0]);
-    if (::geteuid() == 0 &&
-        (::setgroups(0, nullptr) != 0 || ::setgid(NOBODY_ID) != 0 || ::setuid(NOBODY_ID) != 0)) {
-      finish_child(fds[1], SKIP_STATUS,
-                   std::string("cannot drop root privileges to uid/gid 65534: ") +
-                       std::strerror(errno));
-    }
-    child_outcome outcome;
-    try {
-      outcome = body();
-    } catch (const std::exception& error) {
-      outcome = {child_outcome::kind::failed, error.what()};
-    }
-    const int status = outcome.result == child_outcome::kind::ran       ? 0
-                       : outcome.result == child_outcome::kind::skipped ? SKIP_STATUS
-                                                                        : 1;
-    finish_child(fds[1], status, outcome.text);
-  }
-  ::close(fds[1]);
-  std::string text;
-  char buffer[1024];
-  ssize_t count = 0;
-  while ((count = ::read(fds[0], buffer, sizeof buffer)) > 0) {
-    text.append(buffer, static_cast<std::size_t>(count));
-  }
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (!WIFEXITED(status)) return {child_outcome::kind::failed, "child died: " + text};
-  if (WEXITSTATUS(status) == SKIP_STATUS) return {child_outcome::kind::skipped, text};
-  if (WEXITSTATUS(status) != 0) return {child_outcome::kind::failed, text};
-  return {child_outcome::kind::ran, text};
+bool can_create_here() {
+  const char* probe = "write_probe";
+  if (write_new_file(probe, "")) return false;
+  std::error_code ignored;
+  fs::remove(probe, ignored);
+  return true;
 }

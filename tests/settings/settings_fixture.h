@@ -44,6 +44,10 @@ void write_file(const std::filesystem::path& path, const std::string& bytes);
 std::string read_file(const std::filesystem::path& path);
 // Names of the entries of the current directory, sorted.
 std::vector<std::string> current_entries();
+// Whether this process may open path for reading.
+bool can_read(const std::filesystem::path& path);
+// Whether this process may create a file in the current directory.
+bool can_create_here();
 
 struct child_outcome {
   enum class kind { ran, skipped, failed };
@@ -54,5 +58,6 @@ struct child_outcome {
 // Runs body in a forked child with uid and gid 65534 when started as root
 // (as the current user otherwise) and returns the text it produced. The body
 // reports a precondition it cannot meet (say, the file is still readable) by
-// returning kind::skipped with the reason.
+// returning kind::skipped with the reason. Where there is no such child
+// (unprivileged_child_win32.cc) the outcome is kind::skipped.
 child_outcome run_unprivileged(const std::function<child_outcome()>& body);

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
-#include <unistd.h>
 
 #include "settings/window_settings.h"
 #include "tests/settings/settings_fixture.h"
@@ -127,7 +126,7 @@ TEST(load_window_settings, unreadable_file) {
   std::filesystem::permissions(SETTINGS_FILE, std::filesystem::perms::none);
 
   const child_outcome outcome = run_unprivileged([] {
-    if (::access(SETTINGS_FILE, R_OK) == 0) {
+    if (can_read(SETTINGS_FILE)) {
       return child_outcome{child_outcome::kind::skipped,
                            "this user can read a file with mode 000"};
     }

@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <sstream>
-#include <unistd.h>
 
 #include "settings/new_file.h"
 #include "settings/window_settings.h"
@@ -140,7 +139,7 @@ TEST(save_window_settings, read_only_folder_keeps_the_previous_file) {
                   fs::perm_options::remove);
 
   const child_outcome outcome = run_unprivileged([] {
-    if (::access(".", W_OK) == 0) {
+    if (can_create_here()) {
       return child_outcome{child_outcome::kind::skipped,
                            "this user can write to a folder without write permission"};
     }
