@@ -35,4 +35,16 @@ struct scan_totals {
 // file that cannot be sized adds 0 bytes but still counts.
 // On POSIX systems path texts are the file system's own bytes; on Windows
 // they are UTF-8.
+// Walks with default_scan_threads() threads.
 scan_totals scan_folder(const std::string& folder_path, directory_result_list& directory_results);
+
+// The same walk on thread_count threads (clamped to 1..16), each taking
+// whole subtrees; the rows, their order and the totals are those of the
+// one-thread walk. The scan keeps a bounded number of folders open (a few
+// dozen at most, whatever the depth) and closes them all before returning.
+// Throws only when memory runs out.
+scan_totals scan_folder(const std::string& folder_path, directory_result_list& directory_results,
+                        unsigned thread_count);
+
+// The number of threads a scan uses by default: the machine's cores, 1 to 8.
+unsigned default_scan_threads();

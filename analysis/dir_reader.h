@@ -1,0 +1,117 @@
+// The platform seam of the folder walk: opening folders, listing their
+// entries with their kind, and sizing files. The walk itself (order, path
+// joining, counting, totals, threads) lives in folder_scan.cc; each platform
+// provides these calls in its own dir_reader_<platform>.cc.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The separator put between a folder's path text and an entry's name.
+extern const char PATH_SEPARATOR;
+
+// True when c, as the last character of a folder's path text, already
+// separates it from a name joined after it.
+bool is_path_separator(char c);
+
+// An open folder, closed when the handle is destroyed. What it holds is the
+// platform's business (a descriptor on POSIX); an empty handle is not open.
+class folder_handle {
+ public:
+  folder_handle() = default;
+  explicit folder_handle(std::intptr_t native) : native_(native) {}
+  folder_handle(folder_handle&& other) noexcept : native_(other.release()) {}
+  folder_handle& operator=(folder_handle&& other) noexcept {
+    if (this != &other) {
+      close();
+      native_ = other.release();
+    }
+    return *this;
+  }
+  folder_handle(const folder_handle&) = delete;
+  folder_handle& operator=(const folder_handle&) = delete;
+  ~folder_handle() { close(); }
+
+  bool is_open() const { return native_ != NO_FOLDER; }
+  std::intptr_t native() const { return native_; }
+  void close();
+
+ private:
+  static constexpr std::intptr_t NO_FOLDER = -1;
+  std::intptr_t release() {
+    const std::intptr_t native = native_;
+    native_ = NO_FOLDER;
+    return native;
+  }
+  std::intptr_t native_ = NO_FOLDER;
+};
+
+// Opens the folder named by path (the top of a walk), following a symbolic
+// link at path itself. Returns an empty handle when it cannot be opened.
+folder_handle open_top_folder(const std::string& path);
+
+// Opens the subfolder called name (NUL-terminated) of parent, whose full path
+// text is path. A symbolic link is never followed and a special file is never
+// opened. Returns an empty handle on failure.
+folder_handle open_subfolder(const folder_handle& parent, const char* name, const std::string& path);
+
+// Opens the parent folder of child, whose full path text is parent_path.
+// Used to climb back to a folder whose handle was closed to bound the number
+// of open handles; the caller checks the result with read_folder_identity.
+folder_handle open_parent_folder(const folder_handle& child, const std::string& parent_path);
+
+// Returns a second, independent handle on the same folder, or an empty one.
+folder_handle duplicate_folder(const folder_handle& folder);
+
+// What makes a folder the same folder when it is opened again.
+struct folder_identity {
+  std::uint64_t device = 0;
+  std::uint64_t node = 0;
+  friend bool operator==(const folder_identity&, const folder_identity&) = default;
+};
+
+// Stores in *identity the identity of folder. Returns false when unknown.
+bool read_folder_identity(const folder_handle& folder, folder_identity* identity);
+
+// How the walk treats one listed entry.
+enum class entry_kind : std::uint8_t {
+  folder,         // a directory, walked into
+  linked_folder,  // a symbolic link to a directory: neither walked nor counted
+  file,           // anything else, including broken links and entries of unknown kind
+};
+
+struct listed_entry {
+  std::uint32_t name_offset = 0;  // into folder_listing::names
+  std::uint32_t name_size = 0;
+  entry_kind kind = entry_kind::file;
+  bool size_known = false;  // a reader that learnt the size while listing keeps it
+  std::uint64_t size = 0;
+};
+
+// The entries of one folder in the order the platform returned them, "." and
+// ".." left out. Reused from folder to folder to keep its storage.
+struct folder_listing {
+  std::string names;  // each name followed by a NUL
+  std::vector<listed_entry> entries;
+  std::vector<char> scratch;  // the reader's own buffer
+
+  std::string_view name(const listed_entry& entry) const {
+    return std::string_view(names).substr(entry.name_offset, entry.name_size);
+  }
+  // The name as a NUL-terminated string.
+  const char* c_name(const listed_entry& entry) const { return names.data() + entry.name_offset; }
+};
+
+// Replaces the contents of *listing with the entries of folder. Returns false
+// when the folder cannot be read to its end; *listing is then unspecified.
+bool list_folder(const folder_handle& folder, folder_listing* listing);
+
+// Returns the size in bytes of what the listed entry names, following
+// symbolic links, or nothing when it cannot be read (the entry vanished, a
+// broken link, no permission). Never opens the entry.
+std::optional<std::uint64_t> size_of_entry(const folder_handle& folder,
+                                           const folder_listing& listing,
+                                           const listed_entry& entry);

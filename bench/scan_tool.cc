@@ -1,0 +1,93 @@
+// Runs one folder scan from the command line and prints its figures, or its
+// rows, so that the scan can be timed and checked against other tools.
+//
+//   scan_tool [--threads N] [--rows] FOLDER
+//
+// Without --rows: the folder count, the two totals, the wall time of the scan
+// and the peak resident memory of the process. With --rows: one record per
+// row in walk order, "file_count<TAB>total_size<TAB>path<NUL>", the path
+// bytes as they are.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "analysis/folder_scan.h"
+#include "analysis/size_text.h"
+
+namespace {
+
+int usage() {
+  std::cerr << "usage: scan_tool [--threads N] [--rows] FOLDER\n";
+  return 2;
+}
+
+// The process's peak resident set in KiB, where the system tells it.
+std::string peak_memory_text() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) {
+      const auto start = line.find_first_not_of(" \t", 6);
+      return start == std::string::npos ? "unknown" : line.substr(start);
+    }
+  }
+  return "unknown";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  unsigned threads = default_scan_threads();
+  bool rows = false;
+  std::string folder;
+  bool have_folder = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--rows") {
+      rows = true;
+    } else if (argument == "--threads" && i + 1 < argc) {
+      char* end = nullptr;
+      const unsigned long value = std::strtoul(argv[++i], &end, 10);
+      if (*end != '\0' || value == 0 || value > 1024) {
+        return usage();
+      }
+      threads = static_cast<unsigned>(value);
+    } else if (!have_folder && (argument.empty() || argument.front() != '-' || argument == "-")) {
+      folder = argument;
+      have_folder = true;
+    } else {
+      return usage();
+    }
+  }
+  if (!have_folder) {
+    return usage();
+  }
+
+  directory_result_list results;
+  const auto start = std::chrono::steady_clock::now();
+  const scan_totals totals = scan_folder(folder, results, threads);
+  const auto stop = std::chrono::steady_clock::now();
+  const double seconds = std::chrono::duration<double>(stop - start).count();
+
+  if (rows) {
+    for (const directory_entry& entry : results) {
+      std::cout << entry.result.file_count << '\t' << entry.result.total_size << '\t';
+      std::cout.write(entry.path.data(), static_cast<std::streamsize>(entry.path.size()));
+      std::cout.put('\0');
+    }
+  } else {
+    std::cout << "threads: " << threads << '\n'
+              << "folders with files: " << results.size() << '\n'
+              << "total file count: " << totals.total_file_count << '\n'
+              << "total size: " << totals.total_size << " (" << format_size(totals.total_size)
+              << ")\n"
+              << "scan seconds: " << seconds << '\n'
+              << "peak memory: " << peak_memory_text() << '\n';
+  }
+  std::cout.flush();
+  return std::cout ? 0 : 1;
+}
