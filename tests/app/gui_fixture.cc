@@ -1,0 +1,128 @@
+#include "tests/app/gui_fixture.h"
+
+#include <tk.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <system_error>
+
+#include "app/tcl_objects.h"
+
+namespace fs = std::filesystem;
+
+temp_folder::temp_folder() {
+  std::string pattern = (fs::temp_directory_path() / "gui_test_XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::system_error(errno, std::generic_category(), "mkdtemp");
+  path = pattern;
+}
+
+temp_folder::~temp_folder() {
+  std::error_code ignored;
+  fs::remove_all(path, ignored);
+}
+
+fs::path temp_folder::add_folder(const std::string& relative) const {
+  const fs::path folder = path / relative;
+  fs::create_directories(folder);
+  return folder;
+}
+
+void temp_folder::add_file(const std::string& relative, std::size_t size) const {
+  fs::create_directories((path / relative).parent_path());
+  std::ofstream file(path / relative, std::ios::binary);
+  file << std::string(size, 'x');
+  if (!file) throw std::runtime_error("cannot write " + relative);
+}
+
+void gui_test::SetUpTestSuite() {
+  static bool found = false;
+  if (!found) {
+    Tcl_FindExecutable(nullptr);
+    found = true;
+  }
+}
+
+void gui_test::SetUp() {
+  // The close request writes the settings file into the current folder.
+  previous_cwd = fs::current_path();
+  std::string pattern = (fs::temp_directory_path() / "gui_cwd_XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  cwd = pattern;
+  fs::current_path(cwd);
+
+  interp = Tcl_CreateInterp();
+  ASSERT_EQ(Tcl_Init(interp), TCL_OK) << Tcl_GetStringResult(interp);
+  ASSERT_EQ(Tk_Init(interp), TCL_OK) << Tcl_GetStringResult(interp);
+  window = build_main_window(interp);
+  ASSERT_NE(window, nullptr) << Tcl_GetStringResult(interp);
+  ASSERT_EQ(Tcl_Eval(interp, "proc tk_chooseDirectory {args} {return $::test_chooser_answer}"), TCL_OK);
+  eval({"update", "idletasks"});
+}
+
+void gui_test::TearDown() {
+  if (interp != nullptr) {
+    if (Tk_MainWindow(interp) != nullptr) Tcl_Eval(interp, "destroy .");
+    Tcl_DeleteInterp(interp);
+  }
+  std::error_code ignored;
+  fs::current_path(previous_cwd, ignored);
+  fs::remove_all(cwd, ignored);
+}
+
+std::string gui_test::eval(std::initializer_list<std::string_view> words) {
+  const int status = eval_texts(interp, words);
+  const std::string result = result_text(interp);
+  EXPECT_EQ(status, TCL_OK) << *words.begin() << ": " << result;
+  return result;
+}
+
+std::string gui_test::eval_objects(std::initializer_list<Tcl_Obj*> words) {
+  const int status = eval_words(interp, words);
+  const std::string result = result_text(interp);
+  EXPECT_EQ(status, TCL_OK) << result;
+  return result;
+}
+
+void gui_test::browse(std::string_view answer) {
+  Tcl_SetVar2Ex(interp, "test_chooser_answer", nullptr, text_obj(answer), TCL_GLOBAL_ONLY);
+  eval({window->browse_button, "invoke"});
+}
+
+void gui_test::click_heading(std::string_view column) {
+  ASSERT_EQ(eval_texts(interp, {window->treeview, "heading", column, "-command"}), TCL_OK);
+  const tcl_ref command(Tcl_GetObjResult(interp));
+  ASSERT_EQ(Tcl_EvalObjEx(interp, command.get(), TCL_EVAL_GLOBAL), TCL_OK) << Tcl_GetStringResult(interp);
+}
+
+std::vector<std::string> gui_test::row_ids() {
+  std::vector<std::string> ids;
+  EXPECT_EQ(eval_texts(interp, {window->treeview, "children", ""}), TCL_OK);
+  const tcl_ref list(Tcl_GetObjResult(interp));
+  int count = 0;
+  Tcl_Obj** elements = nullptr;
+  EXPECT_EQ(Tcl_ListObjGetElements(interp, list.get(), &count, &elements), TCL_OK);
+  for (int i = 0; i < count; ++i) ids.emplace_back(obj_text(elements[i]));
+  return ids;
+}
+
+std::vector<std::vector<std::string>> gui_test::rows() {
+  std::vector<std::vector<std::string>> result;
+  for (const std::string& id : row_ids()) {
+    EXPECT_EQ(eval_texts(interp, {window->treeview, "item", id, "-values"}), TCL_OK);
+    const tcl_ref list(Tcl_GetObjResult(interp));
+    int count = 0;
+    Tcl_Obj** elements = nullptr;
+    EXPECT_EQ(Tcl_ListObjGetElements(interp, list.get(), &count, &elements), TCL_OK);
+    std::vector<std::string> cells;
+    for (int i = 0; i < count; ++i) cells.emplace_back(obj_text(elements[i]));
+    result.push_back(cells);
+  }
+  return result;
+}
+
+std::string gui_test::insert_row(std::string_view folder, std::string_view count, std::string_view size) {
+  return eval_objects({text_obj(window->treeview), text_obj("insert"), text_obj(""), text_obj("end"),
+                       text_obj("-values"), list_obj({text_obj(folder), text_obj(count), text_obj(size)})});
+}
+
+std::string gui_test::label_text(const std::string& label) { return eval({label, "cget", "-text"}); }

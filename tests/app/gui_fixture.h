@@ -1,0 +1,61 @@
+// A fresh main window in the test process, driven and read through Tcl.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <tcl.h>
+
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/main_window.h"
+
+// A temporary folder, removed with everything in it at the end of its life.
+struct temp_folder {
+  std::filesystem::path path;
+  temp_folder();
+  ~temp_folder();
+  temp_folder(const temp_folder&) = delete;
+  temp_folder& operator=(const temp_folder&) = delete;
+
+  // Creates the folder relative (and its parents) below path; returns its full path.
+  std::filesystem::path add_folder(const std::string& relative) const;
+  // Creates the file relative below path with size bytes.
+  void add_file(const std::string& relative, std::size_t size) const;
+};
+
+// Builds the main window in a new interpreter, in a temporary current
+// folder, with tk_chooseDirectory replaced by a procedure that returns the
+// text given to browse().
+class gui_test : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite();
+  void SetUp() override;
+  void TearDown() override;
+
+  // Runs one command of the given words and returns its result; a failing
+  // command fails the test.
+  std::string eval(std::initializer_list<std::string_view> words);
+  // Same with the words given as objects.
+  std::string eval_objects(std::initializer_list<Tcl_Obj*> words);
+
+  // Presses "Browse Folder" with the chooser answering answer ("" cancels).
+  void browse(std::string_view answer);
+  void browse(const std::filesystem::path& answer) { browse(std::string_view(answer.native())); }
+  // Runs the current command of a column heading, as a click does.
+  void click_heading(std::string_view column);
+  // The rows of the table in display order, each as its three cell texts.
+  std::vector<std::vector<std::string>> rows();
+  // The top-level row ids in display order.
+  std::vector<std::string> row_ids();
+  // Inserts a row with the given cells at the end; returns its id.
+  std::string insert_row(std::string_view folder, std::string_view count, std::string_view size);
+  std::string label_text(const std::string& label);
+
+  Tcl_Interp* interp = nullptr;
+  main_window* window = nullptr;
+  std::filesystem::path previous_cwd;
+  std::filesystem::path cwd;
+};

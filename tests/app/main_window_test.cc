@@ -1,0 +1,296 @@
+// The start-up sequence and the Browse action, on a window built in this process.
+#include <gtest/gtest.h>
+#include <tk.h>
+
+#include <string>
+#include <vector>
+
+#include "analysis/size_text.h"
+#include "app/tcl_objects.h"
+#include "tests/app/gui_fixture.h"
+
+namespace fs = std::filesystem;
+using rows_type = std::vector<std::vector<std::string>>;
+
+namespace {
+
+std::string text_of(const fs::path& path) { return path.native(); }
+
+}  // namespace
+
+TEST_F(gui_test, start_up_builds_every_widget_with_its_options_in_packing_order) {
+  struct {
+    std::vector<std::string_view> words;
+    std::string expected;
+  } cases[] = {
+      {{"wm", "title", "."}, "Dravik Folder and Subfolder Analyzer - example.com"},
+      {{"ttk::style", "theme", "use"}, "clam"},
+      {{".", "cget", "-background"}, "#f0f0f0"},
+      {{"pack", "slaves", "."},
+       ".title_label .browse_button .total_file_count_label .total_size_label .table_frame"},
+      {{".title_label", "cget", "-text"}, "Folder and Subfolder Analyzer"},
+      {{".title_label", "cget", "-font"}, "Helvetica 16 bold"},
+      {{".title_label", "cget", "-background"}, "#f0f0f0"},
+      {{".title_label", "cget", "-foreground"}, "#333333"},
+      {{"pack", "info", ".title_label"},
+       "-in . -anchor center -expand 0 -fill none -ipadx 0 -ipady 0 -padx 0 -pady 15 -side top"},
+      {{"winfo", "class", ".browse_button"}, "TButton"},
+      {{".browse_button", "cget", "-text"}, "Browse Folder"},
+      {{".browse_button", "cget", "-command"}, "::folder_analyzer::analyze_folder"},
+      {{"pack", "info", ".browse_button"},
+       "-in . -anchor center -expand 0 -fill x -ipadx 0 -ipady 0 -padx 20 -pady 5 -side top"},
+      {{".total_file_count_label", "cget", "-text"}, ""},
+      {{".total_file_count_label", "cget", "-font"}, "Helvetica 12"},
+      {{".total_file_count_label", "cget", "-background"}, "#f0f0f0"},
+      {{".total_file_count_label", "cget", "-foreground"}, "#333333"},
+      {{"pack", "info", ".total_file_count_label"},
+       "-in . -anchor center -expand 0 -fill none -ipadx 0 -ipady 0 -padx 0 -pady {10 2} -side top"},
+      {{".total_size_label", "cget", "-text"}, ""},
+      {{".total_size_label", "cget", "-font"}, "Helvetica 12"},
+      {{".total_size_label", "cget", "-background"}, "#f0f0f0"},
+      {{".total_size_label", "cget", "-foreground"}, "#333333"},
+      {{"pack", "info", ".total_size_label"},
+       "-in . -anchor center -expand 0 -fill none -ipadx 0 -ipady 0 -padx 0 -pady {2 10} -side top"},
+      {{"winfo", "class", ".table_frame"}, "Frame"},
+      {{".table_frame", "cget", "-background"}, "#f0f0f0"},
+      {{"pack", "info", ".table_frame"},
+       "-in . -anchor center -expand 1 -fill both -ipadx 0 -ipady 0 -padx 20 -pady 5 -side top"},
+      {{"pack", "slaves", ".table_frame"}, ".table_frame.scrollbar .table_frame.treeview"},
+      {{"winfo", "class", ".table_frame.scrollbar"}, "TScrollbar"},
+      {{".table_frame.scrollbar", "cget", "-orient"}, "vertical"},
+      {{".table_frame.scrollbar", "cget", "-command"}, ".table_frame.treeview yview"},
+      {{"pack", "info", ".table_frame.scrollbar"},
+       "-in .table_frame -anchor center -expand 0 -fill y -ipadx 0 -ipady 0 -padx 0 -pady 0 -side right"},
+      {{"ttk::style", "configure", "Treeview.Heading", "-font"}, "Helvetica 10 bold"},
+      {{"ttk::style", "configure", "Treeview", "-rowheight"}, "25"},
+      {{"ttk::style", "configure", "Treeview", "-font"}, "Helvetica 10"},
+      {{"winfo", "class", ".table_frame.treeview"}, "Treeview"},
+      {{".table_frame.treeview", "cget", "-columns"}, "Folder {File Count} {Total Size}"},
+      {{".table_frame.treeview", "cget", "-show"}, "headings"},
+      {{".table_frame.treeview", "cget", "-yscrollcommand"}, ".table_frame.scrollbar set"},
+      {{"pack", "info", ".table_frame.treeview"},
+       "-in .table_frame -anchor center -expand 1 -fill both -ipadx 0 -ipady 0 -padx 0 -pady 0 -side top"},
+      {{".table_frame.treeview", "heading", "Folder", "-text"}, "Folder"},
+      {{".table_frame.treeview", "heading", "File Count", "-text"}, "File Count"},
+      {{".table_frame.treeview", "heading", "Total Size", "-text"}, "Total Size"},
+      {{".table_frame.treeview", "heading", "Folder", "-command"},
+       "::folder_analyzer::sort_column .table_frame.treeview Folder 0"},
+      {{".table_frame.treeview", "heading", "File Count", "-command"},
+       "::folder_analyzer::sort_column .table_frame.treeview {File Count} 0"},
+      {{".table_frame.treeview", "heading", "Total Size", "-command"},
+       "::folder_analyzer::sort_column .table_frame.treeview {Total Size} 0"},
+      {{".table_frame.treeview", "column", "Folder", "-width"}, "400"},
+      {{".table_frame.treeview", "column", "Folder", "-anchor"}, "w"},
+      {{".table_frame.treeview", "column", "File Count", "-width"}, "100"},
+      {{".table_frame.treeview", "column", "File Count", "-anchor"}, "center"},
+      {{".table_frame.treeview", "column", "Total Size", "-width"}, "100"},
+      {{".table_frame.treeview", "column", "Total Size", "-anchor"}, "center"},
+      {{".table_frame.treeview", "children", ""}, ""},
+      {{"wm", "protocol", ".", "WM_DELETE_WINDOW"}, "::folder_analyzer::close_window"},
+  };
+  for (const auto& c : cases) {
+    std::string command;
+    for (auto word : c.words) command += std::string(word) + " ";
+    std::vector<tcl_ref> held;
+    std::vector<Tcl_Obj*> objv;
+    for (auto word : c.words) {
+      held.emplace_back(text_obj(word));
+      objv.push_back(held.back().get());
+    }
+    ASSERT_EQ(Tcl_EvalObjv(interp, static_cast<int>(objv.size()), objv.data(), TCL_EVAL_GLOBAL), TCL_OK)
+        << command << result_text(interp);
+    EXPECT_EQ(result_text(interp), c.expected) << command;
+  }
+}
+
+TEST_F(gui_test, browse_sets_labels_and_lists_folders_with_files_in_walk_order) {
+  const temp_folder tree;
+  tree.add_file("top.txt", 100);
+  tree.add_folder("sub/empty/deep");
+  tree.add_file("sub/one.bin", 2000);
+  tree.add_file("sub/two.bin", 1);
+  tree.add_file("sub/empty/deep/big.bin", 3 * 1024 * 1024 + 1);
+  tree.add_folder("sub/empty/deep/no files here");
+
+  browse(tree.path);
+
+  EXPECT_EQ(label_text(window->total_file_count_label), "Total file count: 4");
+  EXPECT_EQ(label_text(window->total_size_label), "Total size: " + format_size(100 + 2000 + 1 + 3 * 1024 * 1024 + 1));
+  const std::string top = text_of(tree.path);
+  EXPECT_EQ(rows(), (rows_type{{top, "1", format_size(100)},
+                               {top + "/sub", "2", format_size(2001)},
+                               {top + "/sub/empty/deep", "1", format_size(3 * 1024 * 1024 + 1)}}));
+  // The busy cursor is gone once the scan is over.
+  EXPECT_EQ(eval({".", "cget", "-cursor"}), "");
+}
+
+TEST_F(gui_test, cancelled_chooser_keeps_rows_labels_and_results) {
+  const temp_folder tree;
+  tree.add_file("a.txt", 10);
+  browse(tree.path);
+  const auto rows_before = rows();
+  const auto results_before = window->directory_results.size();
+  ASSERT_EQ(rows_before.size(), 1U);
+
+  browse(std::string_view());
+
+  EXPECT_EQ(rows(), rows_before);
+  EXPECT_EQ(label_text(window->total_file_count_label), "Total file count: 1");
+  EXPECT_EQ(label_text(window->total_size_label), "Total size: " + format_size(10));
+  EXPECT_EQ(window->directory_results.size(), results_before);
+}
+
+TEST_F(gui_test, cancel_before_any_browse_leaves_the_window_empty) {
+  browse(std::string_view());
+  EXPECT_EQ(label_text(window->total_file_count_label), "");
+  EXPECT_EQ(label_text(window->total_size_label), "");
+  EXPECT_TRUE(rows().empty());
+}
+
+TEST_F(gui_test, tree_without_files_gives_zero_totals_and_empties_the_table) {
+  const temp_folder full;
+  full.add_file("a.txt", 10);
+  browse(full.path);
+  ASSERT_EQ(rows().size(), 1U);
+
+  const temp_folder empty;
+  empty.add_folder("x/y");
+  empty.add_folder("z");
+  browse(empty.path);
+
+  EXPECT_EQ(label_text(window->total_file_count_label), "Total file count: 0");
+  EXPECT_EQ(label_text(window->total_size_label), "Total size: 0 Bytes");
+  EXPECT_TRUE(rows().empty());
+}
+
+TEST_F(gui_test, second_browse_after_a_sort_is_in_walk_order_and_keeps_heading_directions) {
+  const temp_folder tree;
+  tree.add_file("a", 1);
+  tree.add_file("m/a", 1);
+  tree.add_file("m/b", 1);
+  tree.add_file("m/c", 1);
+  tree.add_file("m/z/a", 1);
+  tree.add_file("m/z/b", 1);
+  const std::string top = text_of(tree.path);
+  const rows_type walk_order = {{top, "1", format_size(1)},
+                                {top + "/m", "3", format_size(3)},
+                                {top + "/m/z", "2", format_size(2)}};
+  browse(tree.path);
+  ASSERT_EQ(rows(), walk_order);
+
+  click_heading("File Count");  // ascending: top, m/z, m
+  ASSERT_NE(rows(), walk_order);
+  click_heading("File Count");  // descending
+  click_heading("Folder");      // ascending, which is the walk order here
+  click_heading("Folder");      // descending: m/z, m, top
+  ASSERT_NE(rows(), walk_order);
+
+  browse(tree.path);
+  EXPECT_EQ(rows(), walk_order);
+  EXPECT_EQ(eval({window->treeview, "heading", "File Count", "-command"}),
+            "::folder_analyzer::sort_column .table_frame.treeview {File Count} 0");
+  EXPECT_EQ(eval({window->treeview, "heading", "Folder", "-command"}),
+            "::folder_analyzer::sort_column .table_frame.treeview Folder 0");
+  click_heading("Total Size");
+  browse(tree.path);
+  EXPECT_EQ(rows(), walk_order);
+  EXPECT_EQ(eval({window->treeview, "heading", "Total Size", "-command"}),
+            "::folder_analyzer::sort_column .table_frame.treeview {Total Size} 1");
+}
+
+TEST_F(gui_test, awkward_path_texts_show_verbatim) {
+  const temp_folder base;
+  // Each folder holds one file and the next one, so the walk order is fixed.
+  const std::vector<std::string> names = {
+      "-lead {open", "with space", "close}", "[bracket]", "$dollar", "quote\"d", "back\\slash", ";semi", "{}",
+      "\\", "tab\there"};
+  std::string relative;
+  for (const std::string& name : names) {
+    relative += (relative.empty() ? "" : "/") + name;
+    base.add_folder(relative);
+    base.add_file(relative + "/f", 7);
+  }
+  const fs::path chosen = base.path / names.front();
+
+  browse(chosen);
+
+  rows_type expected;
+  std::string path = text_of(base.path);
+  for (const std::string& name : names) {
+    path += "/" + name;
+    expected.push_back({path, "1", format_size(7)});
+  }
+  EXPECT_EQ(rows(), expected);
+  EXPECT_EQ(label_text(window->total_file_count_label), "Total file count: " + std::to_string(names.size()));
+}
+
+// Sets Tcl's system encoding for the life of the object (it is process-wide).
+struct system_encoding_guard {
+  Tcl_Interp* interp;
+  std::string previous;
+  system_encoding_guard(Tcl_Interp* i, const char* name) : interp(i), previous(Tcl_GetEncodingName(nullptr)) {
+    EXPECT_EQ(Tcl_SetSystemEncoding(interp, name), TCL_OK);
+  }
+  ~system_encoding_guard() { Tcl_SetSystemEncoding(interp, previous.c_str()); }
+  system_encoding_guard(const system_encoding_guard&) = delete;
+  system_encoding_guard& operator=(const system_encoding_guard&) = delete;
+};
+
+TEST_F(gui_test, names_show_as_utf8_in_any_locale_and_undecodable_bytes_keep_their_row) {
+  // iso8859-1 is Tcl's system encoding when no locale is set.
+  for (const char* encoding : {"iso8859-1", "utf-8"}) {
+    SCOPED_TRACE(encoding);
+    const system_encoding_guard guard(interp, encoding);
+    const temp_folder base;
+    const std::string root_name = "caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC";
+    base.add_folder(root_name + "/bad\xFF\xFE name/ok \xF0\x9F\x93\x81");
+    base.add_file(root_name + "/a", 3);
+    base.add_file(root_name + "/bad\xFF\xFE name/b", 5);
+    base.add_file(root_name + "/bad\xFF\xFE name/c", 6);
+    base.add_file(root_name + "/bad\xFF\xFE name/ok \xF0\x9F\x93\x81/d", 9);
+
+    // The chooser lists folders the way Tcl decodes names: with the system encoding.
+    Tcl_SetVar2Ex(interp, "test_base", nullptr, text_obj(base.path.native()), TCL_GLOBAL_ONLY);
+    ASSERT_EQ(Tcl_Eval(interp,
+                       "proc tk_chooseDirectory {args} {lindex [glob -directory $::test_base -types d *] 0}"),
+              TCL_OK);
+    browse(std::string_view("unused"));
+
+    const std::string top = text_of(base.path) + "/" + root_name;
+    EXPECT_EQ(rows(), (rows_type{{top, "1", format_size(3)},
+                                 {top + "/bad\\xFF\\xFE name", "2", format_size(11)},
+                                 {top + "/bad\\xFF\\xFE name/ok \xF0\x9F\x93\x81", "1", format_size(9)}}));
+    EXPECT_EQ(label_text(window->total_file_count_label), "Total file count: 4");
+  }
+}
+
+TEST_F(gui_test, populate_shows_each_result_in_map_order) {
+  window->directory_results = {{"/z last", {1, 0}}, {"/a first", {18446744073709551615ULL, 1536}},
+                               {"/m \xFF", {2, 1024}}};
+  insert_row("old", "1", "1 Bytes");
+  ASSERT_EQ(populate_treeview(*window), TCL_OK) << Tcl_GetStringResult(interp);
+  EXPECT_EQ(rows(), (rows_type{{"/z last", "1", format_size(0)},
+                               {"/a first", "18446744073709551615", format_size(1536)},
+                               {"/m \\xFF", "2", format_size(1024)}}));
+}
+
+TEST_F(gui_test, close_request_saves_the_geometry_and_destroys_the_window) {
+  eval({"wm", "geometry", ".", "640x480+30+40"});
+  eval({"update"});
+  const tcl_ref close_script(Tcl_NewStringObj(eval({"wm", "protocol", ".", "WM_DELETE_WINDOW"}).c_str(), -1));
+  ASSERT_EQ(Tcl_EvalObjEx(interp, close_script.get(), TCL_EVAL_GLOBAL), TCL_OK) << Tcl_GetStringResult(interp);
+  EXPECT_EQ(Tk_MainWindow(interp), nullptr);
+  EXPECT_TRUE(fs::exists(cwd / "gui_settings.json"));
+}
+
+TEST_F(gui_test, close_request_destroys_the_window_even_when_the_save_fails) {
+  // A current folder that no longer exists cannot take the settings file.
+  fs::remove_all(cwd);
+  testing::internal::CaptureStdout();
+  const tcl_ref close_script(Tcl_NewStringObj(eval({"wm", "protocol", ".", "WM_DELETE_WINDOW"}).c_str(), -1));
+  const int status = Tcl_EvalObjEx(interp, close_script.get(), TCL_EVAL_GLOBAL);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(status, TCL_OK) << Tcl_GetStringResult(interp);
+  EXPECT_EQ(Tk_MainWindow(interp), nullptr);
+  EXPECT_EQ(out.rfind("Error saving window settings: ", 0), 0U) << out;
+}

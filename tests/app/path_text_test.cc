@@ -1,0 +1,99 @@
+// Path text conversions and the reading of Tk's geometry reports; no display needed.
+#include <gtest/gtest.h>
+#include <tcl.h>
+
+#include <string>
+
+#include "app/path_text.h"
+#include "app/tcl_objects.h"
+#include "app/tk_window_port.h"
+
+TEST(display_text, shows_valid_utf8_as_it_is_and_each_invalid_byte_as_hex) {
+  struct {
+    std::string native;
+    std::string expected;
+  } cases[] = {
+      {"/plain/ascii path", "/plain/ascii path"},
+      {"/caf\xC3\xA9/\xE6\x97\xA5\xE6\x9C\xAC/\xF0\x9F\x93\x81", "/caf\xC3\xA9/\xE6\x97\xA5\xE6\x9C\xAC/\xF0\x9F\x93\x81"},
+      {"/bad\xFF", "/bad\\xFF"},
+      {"/latin1 caf\xE9!", "/latin1 caf\\xE9!"},                   // lead byte without continuation
+      {"/stray\x80\xBF", "/stray\\x80\\xBF"},                      // continuation bytes alone
+      {"/overlong\xC0\xAF", "/overlong\\xC0\\xAF"},                // overlong '/'
+      {"/overlong3\xE0\x80\xAF", "/overlong3\\xE0\\x80\\xAF"},
+      {"/surrogate\xED\xA0\x80", "/surrogate\\xED\\xA0\\x80"},
+      {"/too big\xF4\x90\x80\x80", "/too big\\xF4\\x90\\x80\\x80"},
+      {"/cut\xE6\x97", "/cut\\xE6\\x97"},                          // sequence cut short at the end
+      {"/cut\xE6\x97/next", "/cut\\xE6\\x97/next"},
+      {"/max\xF4\x8F\xBF\xBF", "/max\xF4\x8F\xBF\xBF"},            // U+10FFFF is valid
+      {"/{brace} [x] $y \\z \"q\"", "/{brace} [x] $y \\z \"q\""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(display_text(c.native), c.expected) << c.native;
+}
+
+// Sets Tcl's system encoding for the life of the object.
+struct system_encoding {
+  std::string previous;
+  explicit system_encoding(const char* name) {
+    Tcl_FindExecutable(nullptr);
+    previous = Tcl_GetEncodingName(nullptr);
+    EXPECT_EQ(Tcl_SetSystemEncoding(nullptr, name), TCL_OK);
+  }
+  ~system_encoding() { Tcl_SetSystemEncoding(nullptr, previous.c_str()); }
+  system_encoding(const system_encoding&) = delete;
+  system_encoding& operator=(const system_encoding&) = delete;
+};
+
+// The chooser's text is what Tcl decoded from the file system's bytes with
+// its system encoding; native_path must give those bytes back exactly.
+TEST(native_path, gives_back_the_bytes_the_system_encoding_decoded) {
+  for (const char* encoding : {"iso8859-1", "utf-8"}) {
+    const system_encoding guard(encoding);
+    for (const std::string& bytes : {std::string("/tmp/caf\xC3\xA9 \xE6\x97\xA5"), std::string("/tmp/{a} [b] $c\\d")}) {
+      Tcl_DString decoded;
+      Tcl_ExternalToUtfDString(nullptr, bytes.data(), static_cast<int>(bytes.size()), &decoded);
+      const tcl_ref text(Tcl_NewStringObj(Tcl_DStringValue(&decoded), Tcl_DStringLength(&decoded)));
+      Tcl_DStringFree(&decoded);
+      EXPECT_EQ(native_path(text.get()), bytes) << encoding;
+    }
+  }
+  // Where no locale is set every byte maps to one character, so even names
+  // that are not UTF-8 come back whole.
+  const system_encoding guard("iso8859-1");
+  const std::string bytes = "/tmp/bad\xFF\x80";
+  Tcl_DString decoded;
+  Tcl_ExternalToUtfDString(nullptr, bytes.data(), static_cast<int>(bytes.size()), &decoded);
+  const tcl_ref text(Tcl_NewStringObj(Tcl_DStringValue(&decoded), Tcl_DStringLength(&decoded)));
+  Tcl_DStringFree(&decoded);
+  EXPECT_EQ(native_path(text.get()), bytes);
+}
+
+TEST(parse_reported_geometry, reads_what_wm_geometry_reports) {
+  struct {
+    const char* text;
+    bool valid;
+    window_geometry expected;
+  } cases[] = {
+      {"800x600+100+100", true, {800, 600, 100, 100}},
+      {"800x600+-5+10", true, {800, 600, -5, 10}},
+      {"800x600+0+-20", true, {800, 600, 0, -20}},
+      // A '-' sign measures from the right/bottom edge of a 1280x1024 screen.
+      {"800x600-0-0", true, {800, 600, 480, 424}},
+      {"800x600-10+20", true, {800, 600, 470, 20}},
+      {"1x1+0+0", true, {1, 1, 0, 0}},
+      {"800x600", false, {}},
+      {"800x600+1", false, {}},
+      {"800x600+1+2junk", false, {}},
+      {"800y600+1+2", false, {}},
+      {"", false, {}},
+  };
+  for (const auto& c : cases) {
+    const auto geometry = parse_reported_geometry(c.text, 1280, 1024);
+    ASSERT_EQ(geometry.has_value(), c.valid) << c.text;
+    if (!c.valid) continue;
+    EXPECT_EQ(geometry->width, c.expected.width) << c.text;
+    EXPECT_EQ(geometry->height, c.expected.height) << c.text;
+    EXPECT_EQ(geometry->x, c.expected.x) << c.text;
+    EXPECT_EQ(geometry->y, c.expected.y) << c.text;
+  }
+}
