@@ -29,14 +29,18 @@ TEST_F(gui_test, rejected_geometry_returns_tk_error_text_and_keeps_the_window) {
   }
 }
 
+// X holds sizes in 16 bits: 65536 reaches the server as 0, which it answers
+// with a BadValue error that would end the process through Xlib's default
+// handler. (Tk then waits 2 s for a configuration that never comes.)
 TEST_F(gui_test, absurd_geometries_never_end_the_process) {
   for (const char* geometry :
-       {"1000000000x1000000000", "1000000000x1000000000+1000000000+1000000000", "0x0", "0x600", "-5x10",
+       {"1000000000x1000000000", "1000000000x1000000000+1000000000+1000000000", "65536x600", "0x0", "0x600", "-5x10",
         "10x-5", "-800x-600+-100+-100", "9223372036854775807x9223372036854775807",
         "800x600+-1000000000+-1000000000", "800x600+9223372036854775807+9223372036854775807"}) {
     SCOPED_TRACE(geometry);
     (void)window->window.request_geometry(geometry);
     eval({"update"});
+
     EXPECT_EQ(eval({"winfo", "exists", "."}), "1");
     const geometry_reading reading = window->window.current_geometry();
     EXPECT_TRUE(reading.geometry.has_value()) << reading.error;
