@@ -1,8 +1,9 @@
-#include "settings/new_file.h"
-
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
+
+#include "settings/new_file.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "settings/new_file.h"
-
 #include <windows.h>
+
+#include "settings/new_file.h"
 
 namespace {
 

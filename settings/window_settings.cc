@@ -166,8 +166,8 @@ std::string settings_text(const window_geometry& geometry) {
 // it into place, so a failure at any point leaves the previous file whole.
 failure replace_settings_file(const std::string& text) {
   static std::atomic<unsigned long> temporary_count{0};
-  const std::string prefix = std::string(SETTINGS_FILE) + ".tmp-" +
-                             std::to_string(current_process_id()) + "-";
+  const std::string prefix =
+      std::string(SETTINGS_FILE) + ".tmp-" + std::to_string(current_process_id()) + "-";
   std::string temporary;
   std::error_code error = std::make_error_code(std::errc::file_exists);
   for (int attempt = 0; attempt < TEMPORARY_NAME_ATTEMPTS && error == std::errc::file_exists;

@@ -85,7 +85,6 @@ std::vector<std::string> current_entries() {
   return names;
 }
 
-
 bool can_read(const fs::path& path) {
   return std::ifstream(path, std::ios::binary).is_open();
 }

@@ -1,10 +1,11 @@
-#include "tests/settings/settings_fixture.h"
-
-#include <cerrno>
-#include <cstring>
 #include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "tests/settings/settings_fixture.h"
 
 namespace {
 
@@ -32,9 +33,9 @@ child_outcome run_unprivileged(const std::function<child_outcome()>& body) {
     ::close(fds[0]);
     if (::geteuid() == 0 &&
         (::setgroups(0, nullptr) != 0 || ::setgid(NOBODY_ID) != 0 || ::setuid(NOBODY_ID) != 0)) {
-      finish_child(fds[1], SKIP_STATUS,
-                   std::string("cannot drop root privileges to uid/gid 65534: ") +
-                       std::strerror(errno));
+      finish_child(
+          fds[1], SKIP_STATUS,
+          std::string("cannot drop root privileges to uid/gid 65534: ") + std::strerror(errno));
     }
     child_outcome outcome;
     try {

@@ -126,7 +126,8 @@ TEST(save_window_settings, failed_rename_removes_the_temporary_file) {
 
   const std::string printed = save({1024, 768, 10, 20});
 
-  EXPECT_EQ(printed.rfind(std::string(SAVE_PREFIX) + "cannot replace gui_settings.json: ", 0), 0u) << printed;
+  EXPECT_EQ(printed.rfind(std::string(SAVE_PREFIX) + "cannot replace gui_settings.json: ", 0), 0u)
+      << printed;
   EXPECT_EQ(printed.find('\n'), printed.size() - 1) << printed;
   EXPECT_EQ(current_entries(), strings{SETTINGS_FILE});
   EXPECT_EQ(read_file(fs::path(SETTINGS_FILE) / "inside"), PREVIOUS);
