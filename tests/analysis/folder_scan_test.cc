@@ -1,0 +1,393 @@
+#include "analysis/folder_scan.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "analysis/dir_reader.h"
+#include "tests/analysis/scan_fixture.h"
+
+namespace {
+
+// Fails the test unless the scan matches the reference walk exactly.
+void expect_matches_reference(const std::string& folder, unsigned threads = 1) {
+  const scan_outcome actual = scan(folder, threads);
+  const scan_outcome expected = reference_scan(folder);
+  EXPECT_TRUE(actual == expected) << threads << " thread(s)\nscan:\n"
+                                  << describe(actual) << "reference:\n"
+                                  << describe(expected);
+}
+
+// Index of the row with this path, or -1.
+int row_index(const scan_outcome& outcome, const std::string& path) {
+  for (std::size_t i = 0; i < outcome.rows.size(); ++i) {
+    if (outcome.rows[i].path == path) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+void expect_row(const scan_outcome& outcome, const std::string& path, std::uint64_t file_count,
+                std::uint64_t total_size) {
+  const int index = row_index(outcome, path);
+  ASSERT_GE(index, 0) << "no row for " << path << "\n" << describe(outcome);
+  const folder_result& result = outcome.rows[static_cast<std::size_t>(index)].result;
+  EXPECT_EQ(result.file_count, file_count) << path;
+  EXPECT_EQ(result.total_size, total_size) << path;
+}
+
+void fail_on(const child_report& report) {
+  if (report.result == child_report::kind::skipped) {
+    GTEST_SKIP() << "not run: " << report.text;
+  }
+  EXPECT_EQ(report.result, child_report::kind::passed) << report.text;
+}
+
+// Reports a mismatch between two outcomes from a child process.
+child_report compare(const scan_outcome& actual, const scan_outcome& expected,
+                     const std::string& what) {
+  if (actual == expected) {
+    return {};
+  }
+  return {child_report::kind::failed,
+          what + "\nscan:\n" + describe(actual) + "expected:\n" + describe(expected)};
+}
+
+TEST(scan_folder, walks_pre_order_with_each_folders_subtrees_in_listing_order) {
+  temp_tree tree;
+  tree.file("top_file", 3);
+  for (const char* folder : {"a", "a/a1", "a/a2", "a/a2/deep", "b", "b/only_folders",
+                             "b/only_folders/leaf", "c_empty"}) {
+    tree.folder(folder);
+  }
+  tree.file("a/x", 10);
+  tree.file("a/a1/y", 20);
+  tree.file("a/a2/deep/z", 30);
+  tree.file("b/u", 1);
+  tree.file("b/v", 2);
+  tree.file("b/only_folders/leaf/w", 40);
+
+  const scan_outcome outcome = scan(tree.root());
+  expect_matches_reference(tree.root());
+
+  ASSERT_FALSE(outcome.rows.empty());
+  EXPECT_EQ(outcome.rows.front().path, tree.root()) << "the top folder's row comes first";
+  expect_row(outcome, tree.path("a"), 1, 10);
+  expect_row(outcome, tree.path("a/a2/deep"), 1, 30);
+  expect_row(outcome, tree.path("b"), 2, 3);
+  expect_row(outcome, tree.path("b/only_folders/leaf"), 1, 40);
+  EXPECT_EQ(row_index(outcome, tree.path("a/a2")), -1) << "a folder of folders has no row";
+  EXPECT_EQ(row_index(outcome, tree.path("b/only_folders")), -1);
+  EXPECT_EQ(row_index(outcome, tree.path("c_empty")), -1);
+  EXPECT_EQ(outcome.rows.size(), 6u);
+  EXPECT_EQ(outcome.totals.total_file_count, 7u);
+  EXPECT_EQ(outcome.totals.total_size, 106u);
+
+  // Whichever of a and b is listed first, its whole subtree comes first.
+  const int a_first = row_index(outcome, tree.path("a"));
+  const int b_first = row_index(outcome, tree.path("b"));
+  const int a_last = std::max(row_index(outcome, tree.path("a/a1")),
+                              row_index(outcome, tree.path("a/a2/deep")));
+  const int b_last = row_index(outcome, tree.path("b/only_folders/leaf"));
+  EXPECT_TRUE(a_last < b_first || b_last < a_first) << describe(outcome);
+}
+
+TEST(scan_folder, symbolic_links) {
+  temp_tree tree;
+  tree.folder("target_folder");
+  tree.file("target_folder/inside", 7);
+  tree.file("target_file", 1000);
+  tree.folder("links");
+  tree.link("links/to_file", "../target_file");               // counts with its target's size
+  tree.link("links/to_link_to_file", "to_file");              // followed through
+  tree.link("links/to_folder", "../target_folder");           // neither counted nor walked
+  tree.link("links/to_parent", "..");                         // a loop, never walked
+  tree.link("links/broken", "does_not_exist");                // counts, 0 bytes
+  tree.link("links/self_loop", "self_loop");                  // cannot be resolved: counts, 0 bytes
+  tree.link("links/absolute_to_file", tree.path("target_file"));
+
+  const scan_outcome outcome = scan(tree.root());
+  expect_row(outcome, tree.path("links"), 5, 3000);
+  expect_row(outcome, tree.path("target_folder"), 1, 7);
+  for (const directory_entry& row : outcome.rows) {
+    EXPECT_EQ(row.path.find(tree.path("links/to_")), std::string::npos)
+        << "walked into a link: " << row.path;
+  }
+  EXPECT_EQ(outcome.rows.size(), 3u) << describe(outcome);
+  expect_matches_reference(tree.root());
+}
+
+TEST(scan_folder, a_linked_top_folder_is_followed) {
+  temp_tree tree;
+  tree.folder("real");
+  tree.file("real/f", 5);
+  tree.link("alias", "real");
+  const scan_outcome outcome = scan(tree.path("alias"));
+  ASSERT_EQ(outcome.rows.size(), 1u) << describe(outcome);
+  expect_row(outcome, tree.path("alias"), 1, 5);
+}
+
+TEST(scan_folder, empty_and_hidden_files_count) {
+  temp_tree tree;
+  tree.folder("empty_files");
+  tree.file("empty_files/one");
+  tree.file("empty_files/two");
+  tree.file("empty_files/.three");
+  tree.folder(".hidden_folder");
+  tree.file(".hidden_folder/.dotfile", 11);
+  tree.file(".hidden_folder/plain", 4);
+
+  const scan_outcome outcome = scan(tree.root());
+  expect_row(outcome, tree.path("empty_files"), 3, 0);
+  expect_row(outcome, tree.path(".hidden_folder"), 2, 15);
+  EXPECT_EQ(outcome.totals.total_file_count, 5u);
+  EXPECT_EQ(outcome.totals.total_size, 15u);
+}
+
+TEST(scan_folder, special_files_count_by_stat_and_never_block) {
+  temp_tree tree;
+  tree.folder("special");
+  tree.fifo("special/pipe");
+  tree.socket("special/sock");
+  tree.file("special/plain", 9);
+  tree.link("special/to_pipe", "pipe");
+  // Opening the FIFO would wait for a writer forever; the child is killed
+  // and the test fails if the scan blocks.
+  const child_report report = run_in_child(
+      [&tree] {
+        const scan_outcome outcome = scan(tree.root());
+        scan_outcome expected;
+        expected.rows.push_back({tree.path("special"), {4, 9}});
+        expected.totals = {4, 9};
+        return compare(outcome, expected, "special files");
+      },
+      false, 20);
+  fail_on(report);
+}
+
+TEST(scan_folder, a_trailing_separator_is_not_doubled) {
+  temp_tree tree;
+  tree.file("f", 1);
+  tree.folder("sub");
+  tree.file("sub/g", 2);
+  const scan_outcome outcome = scan(tree.root() + "/");
+  ASSERT_EQ(outcome.rows.size(), 2u) << describe(outcome);
+  EXPECT_EQ(outcome.rows[0].path, tree.root() + "/") << "the top folder's path is used unchanged";
+  EXPECT_EQ(outcome.rows[1].path, tree.root() + "/sub");
+
+}
+
+TEST(scan_folder, a_top_folder_that_cannot_be_listed_gives_nothing) {
+  temp_tree tree;
+  tree.file("plain_file", 3);
+  directory_result_list rows = {{"stale", {1, 1}}};
+  for (const std::string& path : {tree.path("plain_file"), tree.path("missing"), std::string()}) {
+    const scan_totals totals = scan_folder(path, rows, 2);
+    EXPECT_TRUE(rows.empty()) << "\"" << path << "\": earlier rows are replaced";
+    EXPECT_EQ(totals.total_file_count, 0u);
+    EXPECT_EQ(totals.total_size, 0u);
+  }
+}
+
+// Folders without read permission are skipped with their subtree; in a folder
+// that can be listed but not searched, every file counts and adds 0 bytes (the
+// size query fails just as for a file that vanished after the listing).
+TEST(scan_folder, unreadable_folders_and_unsizable_files_as_an_unprivileged_user) {
+  temp_tree tree;
+  tree.file("top", 1);
+  tree.folder("open");
+  tree.file("open/f", 10);
+  tree.folder("closed");
+  tree.file("closed/secret", 100);
+  tree.folder("closed/below");
+  tree.file("closed/below/deeper", 1000);
+  tree.folder("listable");
+  tree.file("listable/a", 20);
+  tree.file("listable/b", 30);
+  tree.folder("listable/sub");
+  tree.file("listable/sub/c", 40);
+  tree.folder("unlistable_top");
+  tree.file("unlistable_top/d", 50);
+  tree.set_mode("closed", 0);
+  tree.set_mode("listable", 0444);
+  tree.set_mode("unlistable_top", 0311);
+
+  const child_report report = run_in_child(
+      [&tree]() -> child_report {
+        if (::access(tree.path("closed").c_str(), R_OK) == 0) {
+          return {child_report::kind::skipped, "permission bits do not apply to this user"};
+        }
+        scan_outcome expected;
+        expected.rows.push_back({tree.root(), {1, 1}});
+        expected.rows.push_back({tree.path("listable"), {2, 0}});
+        expected.rows.push_back({tree.path("open"), {1, 10}});
+        expected.totals = {4, 11};
+        scan_outcome actual = scan(tree.root());
+        // Only the order of the top's subfolders is up to the listing.
+        std::sort(actual.rows.begin() + 1, actual.rows.end(),
+                  [](const directory_entry& a, const directory_entry& b) { return a.path < b.path; });
+        child_report result = compare(actual, expected, "unreadable folders");
+        if (result.result != child_report::kind::passed) {
+          return result;
+        }
+        const scan_outcome top = scan(tree.path("unlistable_top"));
+        return compare(top, scan_outcome{}, "a top folder without read permission");
+      },
+      true);
+  fail_on(report);
+}
+
+// The size query of a file removed after the listing fails; that is what the
+// scan turns into 0 bytes for a still counted file.
+TEST(dir_reader, sizing_a_file_that_vanished_after_the_listing_fails) {
+  temp_tree tree;
+  tree.file("stays", 5);
+  tree.file("vanishes", 6);
+  const folder_handle folder = open_top_folder(tree.root());
+  ASSERT_TRUE(folder.is_open());
+  folder_listing listing;
+  ASSERT_TRUE(list_folder(folder, &listing));
+  ASSERT_EQ(listing.entries.size(), 2u);
+  ASSERT_EQ(::unlink(tree.path("vanishes").c_str()), 0);
+  for (const listed_entry& entry : listing.entries) {
+    EXPECT_EQ(entry.kind, entry_kind::file);
+    const auto size = size_of_entry(folder, listing, entry);
+    if (listing.name(entry) == "stays") {
+      EXPECT_EQ(size, std::optional<std::uint64_t>(5));
+    } else {
+      EXPECT_EQ(size, std::nullopt);
+    }
+  }
+}
+
+// A chain of 10,000 nested folders: no recursion, paths far beyond PATH_MAX,
+// and, with the descriptor limit lowered to 64, no more than that open at
+// once. Every level also holds a folder beside the chain, some before and
+// some after it in the listing, so that closed ancestors must be reopened on
+// the way back up.
+TEST(scan_folder, deep_chain_beyond_path_max_with_few_descriptors) {
+  constexpr int DEPTH = 10000;
+  temp_tree tree;
+  tree.folder("chain");
+  std::uint64_t expected_files = 0;
+  const std::string deepest = tree.chain("chain", "d", DEPTH, [&](int depth, int fd) {
+    if (depth % 1000 == 0) {
+      ASSERT_EQ(::mkdirat(fd, "side", 0755), 0);
+      const int side = ::openat(fd, "side", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      ASSERT_GE(side, 0);
+      const int file = ::openat(side, "f", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+      ASSERT_GE(file, 0);
+      ASSERT_EQ(::ftruncate(file, depth), 0);
+      ::close(file);
+      ::close(side);
+      ++expected_files;
+    }
+    if (depth % 10 == 0) {
+      ASSERT_EQ(::mkdirat(fd, "a_side", 0755), 0);
+      ASSERT_EQ(::mkdirat(fd, "z_side", 0755), 0);
+    }
+  });
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  const std::string deepest_path = tree.path(deepest);
+  ASSERT_GT(deepest_path.size(), static_cast<std::size_t>(PATH_MAX));
+
+  for (unsigned threads : {1u, 2u}) {
+    const child_report report = run_in_child(
+        [&]() -> child_report {
+          const rlimit limit{64, 64};
+          if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+            return {child_report::kind::failed, "setrlimit failed"};
+          }
+          const scan_outcome outcome = scan(tree.path("chain"), threads);
+          if (outcome.totals.total_file_count != expected_files ||
+              outcome.rows.size() != expected_files) {
+            return {child_report::kind::failed, std::to_string(threads) + " thread(s): " +
+                                                    std::to_string(outcome.rows.size()) +
+                                                    " rows, expected " +
+                                                    std::to_string(expected_files)};
+          }
+          // The deepest row is the side folder at depth 10,000, with its full path.
+          const std::string expected_deepest = deepest_path + "/side";
+          for (const directory_entry& row : outcome.rows) {
+            if (row.path == expected_deepest) {
+              return row.result.total_size == DEPTH
+                         ? child_report{}
+                         : child_report{child_report::kind::failed, "wrong size at the bottom"};
+            }
+          }
+          std::size_t longest = 0;
+          for (const directory_entry& row : outcome.rows) {
+            longest = std::max(longest, row.path.size());
+          }
+          return {child_report::kind::failed, "no row for the deepest folder; the longest path has " +
+                                                  std::to_string(longest) + " bytes, expected " +
+                                                  std::to_string(expected_deepest.size())};
+        },
+        false, 120);
+    fail_on(report);
+  }
+}
+
+// A tree of a few hundred folders of random shape and sizes: several threads
+// give exactly the rows, order and totals of one thread, time after time.
+TEST(scan_folder, parallel_walk_equals_one_thread_walk) {
+  temp_tree tree;
+  std::mt19937 random(20261215);
+  std::vector<std::string> folders = {""};
+  for (int i = 0; i < 400; ++i) {
+    const std::string& parent =
+        folders[std::uniform_int_distribution<std::size_t>(0, folders.size() - 1)(random)];
+    const std::string name = (parent.empty() ? "" : parent + "/") + "f" + std::to_string(i);
+    tree.folder(name);
+    folders.push_back(name);
+    const int files = std::uniform_int_distribution<int>(0, 4)(random);
+    for (int j = 0; j < files; ++j) {
+      tree.file(name + "/file " + std::to_string(j),
+                std::uniform_int_distribution<std::uint64_t>(0, 1u << 20)(random));
+    }
+  }
+  const scan_outcome one_thread = scan(tree.root(), 1);
+  EXPECT_GT(one_thread.rows.size(), 200u);
+  const scan_outcome reference = reference_scan(tree.root());
+  EXPECT_TRUE(one_thread == reference) << describe(one_thread);
+  for (int round = 0; round < 20; ++round) {
+    for (unsigned threads : {2u, 3u, 8u}) {
+      const scan_outcome parallel = scan(tree.root(), threads);
+      ASSERT_TRUE(parallel == one_thread)
+          << threads << " threads, round " << round << ":\n"
+          << describe(parallel);
+    }
+  }
+}
+
+TEST(scan_folder, leaves_no_descriptor_open) {
+  temp_tree tree;
+  tree.folder("a");
+  tree.folder("a/b");
+  tree.file("a/b/f", 1);
+  tree.folder("c");
+  tree.folder("c/empty");
+  tree.link("c/link", "../a");
+  tree.file("c/g", 2);
+  const int before = open_descriptor_count();
+  ASSERT_GT(before, 0);
+  for (unsigned threads : {1u, 2u, 4u}) {
+    const scan_outcome outcome = scan(tree.root(), threads);
+    EXPECT_EQ(outcome.totals.total_file_count, 2u);
+    EXPECT_EQ(open_descriptor_count(), before) << threads << " thread(s)";
+  }
+}
+
+}  // namespace
