@@ -34,13 +34,19 @@ struct window_port {
   std::function<geometry_reading()> current_geometry;
 };
 
-// Applies the geometry saved in SETTINGS_FILE, if that file exists. On any
-// failure writes "Error loading window settings: " and the error's text as
-// one line on out, then requests "800x600".
+// Applies the geometry saved in SETTINGS_FILE, if that file exists: requests
+// width "x" height "+" x "+" y, each member missing from the JSON object
+// taking its default from window_geometry. Integers are written in decimal
+// and strings enter as their characters; a fraction, boolean, null, object or
+// array, or an integer outside the toolkit's int range, is refused. On any
+// failure (unreadable file, not JSON, not an object, refused value, or the
+// window rejecting the text) writes "Error loading window settings: " and the
+// error's text as one line on out, then requests "800x600". Never throws.
 void load_window_settings(const window_port& window, std::ostream& out = std::cout);
 
 // Writes the window's current geometry to SETTINGS_FILE as one line of JSON,
 // replacing the previous file only once the new one is complete. On any
 // failure writes "Error saving window settings: " and the error's text as
-// one line on out, and leaves the previous file as it was.
+// one line on out, and leaves the previous file as it was, with no temporary
+// file left behind. Never throws.
 void save_window_settings(const window_port& window, std::ostream& out = std::cout);
