@@ -119,13 +119,20 @@ int sort_column(Tcl_Interp* interp, Tcl_Obj* tree, Tcl_Obj* col, bool reverse) {
   if (Tcl_ListObjGetElements(interp, children.get(), &count, &ids) != TCL_OK) return TCL_ERROR;
 
   // One `$tree set $id $col` per row; it returns the cell's own object.
+  // The widget's command procedure is called directly: for a million rows
+  // the evaluation around each call would cost more than the call itself.
+  Tcl_CmdInfo tree_command;
+  if (Tcl_GetCommandInfo(interp, Tcl_GetString(tree), &tree_command) == 0 || tree_command.objProc == nullptr) {
+    Tcl_SetObjResult(interp, text_obj("no tree view \"" + std::string(obj_text(tree)) + "\""));
+    return TCL_ERROR;
+  }
   std::vector<tcl_ref> cells;
   cells.reserve(static_cast<std::size_t>(count));
   const tcl_ref set_word(text_obj("set"));
   Tcl_Obj* objv[] = {tree, set_word.get(), nullptr, col};
   for (int i = 0; i < count; ++i) {
     objv[2] = ids[i];
-    if (Tcl_EvalObjv(interp, 4, objv, 0) != TCL_OK) return TCL_ERROR;
+    if (tree_command.objProc(tree_command.objClientData, interp, 4, objv) != TCL_OK) return TCL_ERROR;
     cells.emplace_back(Tcl_GetObjResult(interp));
   }
 

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <exception>
 #include <iostream>
+#include <vector>
 
 #include "analysis/size_text.h"
 #include "app/column_sort.h"
@@ -18,6 +19,7 @@ namespace {
 constexpr char ASSOC_KEY[] = "folder_analyzer::main_window";
 constexpr char ANALYZE_FOLDER_COMMAND[] = "::folder_analyzer::analyze_folder";
 constexpr char CLOSE_WINDOW_COMMAND[] = "::folder_analyzer::close_window";
+constexpr std::uint64_t SHARED_COUNT_LIMIT = 1024;
 
 void delete_main_window(ClientData data, Tcl_Interp*) { delete static_cast<main_window*>(data); }
 
@@ -254,17 +256,34 @@ int populate_treeview(main_window& window) {
   const tcl_ref tree(text(window.treeview));
   if (delete_all_rows(interp, tree.get()) != TCL_OK) return TCL_ERROR;
 
+  // A million rows are a million inserts: the widget's command procedure is
+  // called directly, without an evaluation around each call.
+  Tcl_CmdInfo tree_command;
+  if (Tcl_GetCommandInfo(interp, window.treeview.c_str(), &tree_command) == 0 || tree_command.objProc == nullptr) {
+    Tcl_SetObjResult(interp, text_obj("no tree view \"" + window.treeview + "\""));
+    return TCL_ERROR;
+  }
+  // Small file counts repeat all over a tree; rows share one value object
+  // for each, which saves the memory of an object per row.
+  std::vector<tcl_ref> shared_counts(SHARED_COUNT_LIMIT);
+  const auto count_obj = [&](std::uint64_t count) {
+    if (count >= SHARED_COUNT_LIMIT) return decimal_obj(count);
+    tcl_ref& shared = shared_counts[count];
+    if (shared.get() == nullptr) shared = tcl_ref(decimal_obj(count));
+    return shared.get();
+  };
+
   const tcl_ref insert(text("insert"));
   const tcl_ref parent(text(""));
   const tcl_ref position(text("end"));
   const tcl_ref values_option(text("-values"));
   Tcl_Obj* objv[] = {tree.get(), insert.get(), parent.get(), position.get(), values_option.get(), nullptr};
   for (const directory_entry& entry : window.directory_results) {
-    Tcl_Obj* const values[] = {text_obj(display_text(entry.path)), decimal_obj(entry.result.file_count),
+    Tcl_Obj* const values[] = {text_obj(display_text(entry.path)), count_obj(entry.result.file_count),
                                text_obj(format_size(entry.result.total_size))};
     const tcl_ref row(Tcl_NewListObj(3, values));
     objv[5] = row.get();
-    if (Tcl_EvalObjv(interp, 6, objv, TCL_EVAL_GLOBAL) != TCL_OK) return TCL_ERROR;
+    if (tree_command.objProc(tree_command.objClientData, interp, 6, objv) != TCL_OK) return TCL_ERROR;
   }
   Tcl_ResetResult(interp);
   return TCL_OK;

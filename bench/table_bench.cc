@@ -1,0 +1,131 @@
+// table_bench [ROWS...]
+//
+// Times the results table under a real X display: filling it through
+// populate_treeview and sorting each column both ways through sort_column,
+// next to raw Tk insertion of rows of the same shape from a Tcl loop. Each
+// measurement runs in a child process of its own, so that its peak resident
+// memory (from wait4) is its own. Default row counts: 100000 and 1000000.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <tcl.h>
+#include <tk.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/column_sort.h"
+#include "app/main_window.h"
+#include "app/tcl_objects.h"
+
+namespace {
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+main_window* start_window() {
+  Tcl_Interp* interp = Tcl_CreateInterp();
+  if (Tcl_Init(interp) != TCL_OK || Tk_Init(interp) != TCL_OK) {
+    std::fprintf(stderr, "table_bench: %s\n", Tcl_GetStringResult(interp));
+    std::exit(1);
+  }
+  main_window* window = build_main_window(interp);
+  if (window == nullptr) {
+    std::fprintf(stderr, "table_bench: %s\n", Tcl_GetStringResult(interp));
+    std::exit(1);
+  }
+  Tcl_Eval(interp, "update");
+  return window;
+}
+
+// Folder paths of a plausible depth, counts and sizes that repeat, as in a
+// real tree; the same shape as the raw Tk loop below.
+void fill_results(main_window& window, long rows) {
+  window.directory_results.clear();
+  window.directory_results.reserve(static_cast<std::size_t>(rows));
+  for (long i = 0; i < rows; ++i) {
+    folder_result result;
+    result.file_count = static_cast<std::uint64_t>(i % 977);
+    result.total_size = static_cast<std::uint64_t>((i * 7919) % 1000003) * 1024U + static_cast<std::uint64_t>(i % 1000);
+    window.directory_results.push_back({"/home/user/projects/data/folder" + std::to_string(i) + "/sub", result});
+  }
+}
+
+void run_raw(long rows) {
+  main_window* window = start_window();
+  Tcl_Interp* interp = window->interp;
+  Tcl_SetVar2Ex(interp, "rows", nullptr, Tcl_NewWideIntObj(rows), TCL_GLOBAL_ONLY);
+  Tcl_SetVar2Ex(interp, "tree", nullptr, text_obj(window->treeview), TCL_GLOBAL_ONLY);
+  const auto start = std::chrono::steady_clock::now();
+  const int status = Tcl_Eval(interp,
+                              "proc fill {tree rows} {\n"
+                              "  for {set i 0} {$i < $rows} {incr i} {\n"
+                              "    $tree insert {} end -values [list /home/user/projects/data/folder$i/sub"
+                              " [expr {$i % 977}] [expr {($i * 7919) % 1000003}].[expr {$i % 100}] KB]\n"
+                              "  }\n"
+                              "}\n"
+                              "fill $tree $rows");
+  const double elapsed = seconds_since(start);
+  if (status != TCL_OK) std::fprintf(stderr, "table_bench: %s\n", Tcl_GetStringResult(interp));
+  std::printf("%-34s %9.3f s\n", "raw Tk insert (Tcl loop)", elapsed);
+}
+
+void run_populate(long rows, bool sort) {
+  main_window* window = start_window();
+  fill_results(*window, rows);
+  auto start = std::chrono::steady_clock::now();
+  if (populate_treeview(*window) != TCL_OK) std::fprintf(stderr, "table_bench: %s\n", Tcl_GetStringResult(window->interp));
+  std::printf("%-34s %9.3f s\n", "populate_treeview", seconds_since(start));
+  if (!sort) return;
+  const tcl_ref tree(text_obj(window->treeview));
+  for (const char* column : COLUMN_IDS) {
+    for (const bool reverse : {false, true}) {
+      const tcl_ref col(text_obj(column));
+      start = std::chrono::steady_clock::now();
+      if (sort_column(window->interp, tree.get(), col.get(), reverse) != TCL_OK) {
+        std::fprintf(stderr, "table_bench: %s\n", Tcl_GetStringResult(window->interp));
+      }
+      const std::string label = std::string("sort_column ") + column + (reverse ? " desc" : " asc");
+      std::printf("%-34s %9.3f s\n", label.c_str(), seconds_since(start));
+    }
+  }
+}
+
+// Runs one measurement in a child and prints the child's peak memory.
+void in_child(const char* title, const std::function<void()>& measurement) {
+  std::fflush(stdout);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    Tcl_FindExecutable(nullptr);
+    measurement();
+    std::fflush(stdout);
+    _exit(0);
+  }
+  int status = 0;
+  rusage usage{};
+  if (pid < 0 || wait4(pid, &status, 0, &usage) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::printf("  %s: child failed\n", title);
+    return;
+  }
+  std::printf("%-34s %9.1f MB\n", "  peak resident memory", static_cast<double>(usage.ru_maxrss) / 1024.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<long> row_counts;
+  for (int i = 1; i < argc; ++i) row_counts.push_back(std::atol(argv[i]));
+  if (row_counts.empty()) row_counts = {100000, 1000000};
+  for (const long rows : row_counts) {
+    std::printf("== %ld rows\n", rows);
+    in_child("raw", [rows] { run_raw(rows); });
+    in_child("populate", [rows] { run_populate(rows, false); });
+    in_child("populate and sort", [rows] { run_populate(rows, true); });
+  }
+  return 0;
+}
