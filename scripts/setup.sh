@@ -9,7 +9,7 @@ packages=(
   tcl8.6-dev tk8.6-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev
-  xvfb xauth
+  xvfb xauth python3
 )
 if [[ $# -gt 0 ]]; then
   packages+=("$@")
