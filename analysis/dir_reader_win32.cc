@@ -1,0 +1,444 @@
+// The folder walk's platform calls on Windows. Path texts are UTF-8; the
+// system is called with UTF-16 paths in their extended-length form ("\\?\"),
+// so that neither MAX_PATH nor the usual path clean-up (which strips trailing
+// dots and spaces from names) gets between a listed name and its entry. An
+// open folder keeps that full path, because Windows opens and lists by path,
+// and a handle on the folder, which gives it an identity and keeps it a real
+// folder from the moment it was opened.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <climits>
+#include <cstddef>
+#include <cstring>
+#include <cwchar>
+#include <limits>
+#include <memory>
+#include <utility>
+
+#include "analysis/dir_reader.h"
+
+const char PATH_SEPARATOR = '\\';
+
+// Windows accepts both, and a chooser may answer "C:/".
+bool is_path_separator(char c) { return c == '\\' || c == '/'; }
+
+namespace {
+
+constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Tags of reparse points that stand for another name (symbolic links,
+// junctions). Other reparse points, such as cloud placeholders or
+// deduplicated files, are the folder or file itself.
+constexpr DWORD NAME_SURROGATE_BIT = 0x20000000;
+
+bool is_link_tag(DWORD tag) {
+  // A listing that left the tag out gives 0, which no real tag is: resolve
+  // such an entry like a link rather than walk where it may lead.
+  return tag == 0 || (tag & NAME_SURROGATE_BIT) != 0;
+}
+
+// What a folder_handle points to.
+struct open_folder {
+  std::wstring path;  // absolute, in the form passed to the system
+  HANDLE handle = INVALID_HANDLE_VALUE;
+
+  open_folder() = default;
+  open_folder(const open_folder&) = delete;
+  open_folder& operator=(const open_folder&) = delete;
+  ~open_folder() {
+    if (handle != INVALID_HANDLE_VALUE) {
+      ::CloseHandle(handle);
+    }
+  }
+};
+
+const open_folder& folder_of(const folder_handle& folder) {
+  return *reinterpret_cast<const open_folder*>(folder.native());
+}
+
+folder_handle handle_of(std::unique_ptr<open_folder> folder) {
+  return folder_handle(reinterpret_cast<std::intptr_t>(folder.release()));
+}
+
+// Appends the UTF-16 form of text. Besides proper UTF-8 this takes the
+// three-byte forms of surrogates, which is how append_utf8 keeps a name with
+// an unpaired surrogate, so such a name still opens its own entry. Returns
+// false for anything else that is not UTF-8: such a text names no entry.
+bool append_wide(std::string_view text, std::wstring* out) {
+  if (text.empty()) {
+    return true;
+  }
+  if (text.size() > static_cast<std::size_t>(INT_MAX)) {
+    return false;
+  }
+  const int length = static_cast<int>(text.size());
+  const std::size_t start = out->size();
+  out->resize(start + text.size());
+  const int written = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length,
+                                            out->data() + start, length);
+  if (written > 0) {
+    out->resize(start + static_cast<std::size_t>(written));
+    return true;
+  }
+  out->resize(start);
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+    const auto continuation = [&](std::size_t at) {
+      return at < text.size() && (byte(at) & 0xC0u) == 0x80u;
+    };
+    const unsigned lead = byte(i);
+    std::uint32_t code = 0;
+    std::size_t count = 0;
+    std::uint32_t least = 0;
+    if (lead < 0x80u) {
+      code = lead;
+      count = 1;
+    } else if ((lead & 0xE0u) == 0xC0u) {
+      code = lead & 0x1Fu;
+      count = 2;
+      least = 0x80;
+    } else if ((lead & 0xF0u) == 0xE0u) {
+      code = lead & 0x0Fu;
+      count = 3;
+      least = 0x800;
+    } else if ((lead & 0xF8u) == 0xF0u) {
+      code = lead & 0x07u;
+      count = 4;
+      least = 0x10000;
+    } else {
+      return false;
+    }
+    for (std::size_t k = 1; k < count; ++k) {
+      if (!continuation(i + k)) {
+        return false;
+      }
+      code = (code << 6) | (byte(i + k) & 0x3Fu);
+    }
+    if (code < least || code > 0x10FFFFu) {
+      return false;  // overlong or beyond Unicode
+    }
+    if (code >= 0x10000u) {
+      code -= 0x10000u;
+      out->push_back(static_cast<wchar_t>(0xD800u + (code >> 10)));
+      out->push_back(static_cast<wchar_t>(0xDC00u + (code & 0x3FFu)));
+    } else {
+      out->push_back(static_cast<wchar_t>(code));
+    }
+    i += count;
+  }
+  return true;
+}
+
+// Appends the UTF-8 form of text[0, length). Names on Windows may hold
+// unpaired surrogates, which UTF-8 cannot express; each becomes its own
+// three-byte form (as in WTF-8), which append_wide reads back exactly.
+void append_utf8(const wchar_t* text, std::size_t length, std::string* out) {
+  if (length == 0) {
+    return;
+  }
+  const std::size_t start = out->size();
+  if (length <= static_cast<std::size_t>(INT_MAX) / 3) {
+    const int capacity = static_cast<int>(length * 3);
+    out->resize(start + length * 3);
+    const int written =
+        ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, static_cast<int>(length),
+                              out->data() + start, capacity, nullptr, nullptr);
+    if (written > 0) {
+      out->resize(start + static_cast<std::size_t>(written));
+      return;
+    }
+    out->resize(start);
+  }
+  for (std::size_t i = 0; i < length; ++i) {
+    std::uint32_t code = static_cast<std::uint16_t>(text[i]);
+    if (code >= 0xD800u && code < 0xDC00u && i + 1 < length) {
+      const std::uint32_t low = static_cast<std::uint16_t>(text[i + 1]);
+      if (low >= 0xDC00u && low < 0xE000u) {
+        code = 0x10000u + ((code - 0xD800u) << 10) + (low - 0xDC00u);
+        ++i;
+      }
+    }
+    if (code < 0x80u) {
+      out->push_back(static_cast<char>(code));
+    } else if (code < 0x800u) {
+      out->push_back(static_cast<char>(0xC0u | (code >> 6)));
+      out->push_back(static_cast<char>(0x80u | (code & 0x3Fu)));
+    } else if (code < 0x10000u) {
+      out->push_back(static_cast<char>(0xE0u | (code >> 12)));
+      out->push_back(static_cast<char>(0x80u | ((code >> 6) & 0x3Fu)));
+      out->push_back(static_cast<char>(0x80u | (code & 0x3Fu)));
+    } else {
+      out->push_back(static_cast<char>(0xF0u | (code >> 18)));
+      out->push_back(static_cast<char>(0x80u | ((code >> 12) & 0x3Fu)));
+      out->push_back(static_cast<char>(0x80u | ((code >> 6) & 0x3Fu)));
+      out->push_back(static_cast<char>(0x80u | (code & 0x3Fu)));
+    }
+  }
+}
+
+bool starts_with(const std::wstring& text, const wchar_t* prefix) {
+  return text.compare(0, std::wcslen(prefix), prefix) == 0;
+}
+
+// The form of the user's path text that the walk passes to the system:
+// absolute, without a trailing separator unless it is a drive's root, and
+// extended-length where the text allows it. Empty when the text names nothing.
+std::wstring call_path_of(const std::string& text) {
+  std::wstring wide;
+  if (text.empty() || text.find('\0') != std::string::npos || !append_wide(text, &wide)) {
+    return {};
+  }
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD needed =
+        ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (needed == 0) {
+      return {};
+    }
+    if (needed < full.size()) {
+      full.resize(needed);
+      break;
+    }
+    full.resize(needed);  // needed counts the terminating NUL here
+  }
+  if (full.size() > 1 && full.back() == L'\\' && full[full.size() - 2] != L':' &&
+      !starts_with(full, L"\\\\?\\") && !starts_with(full, L"\\\\.\\")) {
+    full.pop_back();
+  }
+  if (starts_with(full, L"\\\\?\\") || starts_with(full, L"\\\\.\\")) {
+    return full;  // already in the system's own form
+  }
+  if (starts_with(full, L"\\\\")) {
+    return L"\\\\?\\UNC\\" + full.substr(2);
+  }
+  if (full.size() >= 2 && full[1] == L':') {
+    return L"\\\\?\\" + full;
+  }
+  return full;
+}
+
+std::wstring joined(const std::wstring& folder, const wchar_t* name, std::size_t name_length) {
+  std::wstring path;
+  path.reserve(folder.size() + 1 + name_length);
+  path = folder;
+  if (!path.empty() && path.back() != L'\\') {
+    path += L'\\';
+  }
+  path.append(name, name_length);
+  return path;
+}
+
+// Opens path as a folder. With follow_links, a link at path itself leads to
+// its target; without, a link is refused.
+folder_handle open_folder_at(std::wstring path, bool follow_links) {
+  auto folder = std::make_unique<open_folder>();
+  folder->path = std::move(path);
+  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow_links ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  folder->handle = ::CreateFileW(folder->path.c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr,
+                                 OPEN_EXISTING, flags, nullptr);
+  if (folder->handle == INVALID_HANDLE_VALUE) {
+    return {};
+  }
+  FILE_ATTRIBUTE_TAG_INFO info{};
+  if (!::GetFileInformationByHandleEx(folder->handle, FileAttributeTagInfo, &info,
+                                      sizeof info)) {
+    return {};
+  }
+  if ((info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    return {};
+  }
+  if (!follow_links && (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+      is_link_tag(info.ReparseTag)) {
+    return {};  // became a link since it was listed
+  }
+  return handle_of(std::move(folder));
+}
+
+// What a link resolves to.
+struct link_target {
+  bool is_folder = false;
+  std::uint64_t size = 0;
+};
+
+// Follows the link at path to what it names, opened for no access at all so
+// that nothing is read, locked or recalled from the cloud. False when it
+// leads nowhere.
+bool resolve(const std::wstring& path, link_target* target) {
+  const HANDLE handle = ::CreateFileW(path.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  FILE_STANDARD_INFO info{};
+  const bool known = ::GetFileInformationByHandleEx(handle, FileStandardInfo, &info, sizeof info);
+  ::CloseHandle(handle);
+  if (!known) {
+    return false;
+  }
+  target->is_folder = info.Directory != FALSE;
+  target->size = info.EndOfFile.QuadPart < 0 ? 0 : static_cast<std::uint64_t>(info.EndOfFile.QuadPart);
+  return true;
+}
+
+bool is_dot_or_dot_dot(const wchar_t* name) {
+  return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
+}
+
+// Appends one entry, deciding its kind from the listing's attributes; links
+// are followed to learn what they stand for.
+bool add_entry(const open_folder& folder, const WIN32_FIND_DATAW& data, folder_listing* listing) {
+  const wchar_t* const name = data.cFileName;
+  if (is_dot_or_dot_dot(name)) {
+    return true;
+  }
+  const std::size_t name_length = ::wcsnlen(name, MAX_PATH);
+  const std::size_t offset = listing->names.size();
+  append_utf8(name, name_length, &listing->names);
+  const std::size_t length = listing->names.size() - offset;
+  if (listing->names.size() + 1 > std::numeric_limits<std::uint32_t>::max()) {
+    return false;  // a listing this large cannot be held; treat it as unreadable
+  }
+  listing->names.push_back('\0');
+  listed_entry entry;
+  entry.name_offset = static_cast<std::uint32_t>(offset);
+  entry.name_size = static_cast<std::uint32_t>(length);
+  const DWORD attributes = data.dwFileAttributes;
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && is_link_tag(data.dwReserved0)) {
+    // The listing describes the link itself (a file link lists 0 bytes).
+    link_target target;
+    if (!resolve(joined(folder.path, name, name_length), &target)) {
+      entry.kind = entry_kind::file;  // a broken link
+      entry.size_known = true;
+      entry.size = 0;
+    } else if (target.is_folder) {
+      entry.kind = entry_kind::linked_folder;
+    } else {
+      entry.kind = entry_kind::file;
+      entry.size_known = true;
+      entry.size = target.size;
+    }
+  } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    entry.kind = entry_kind::folder;
+  } else {
+    entry.kind = entry_kind::file;
+    entry.size_known = true;
+    entry.size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+  }
+  listing->entries.push_back(entry);
+  return true;
+}
+
+// Closes a search handle however the listing ends.
+struct find_guard {
+  HANDLE find;
+  explicit find_guard(HANDLE handle) : find(handle) {}
+  find_guard(const find_guard&) = delete;
+  find_guard& operator=(const find_guard&) = delete;
+  ~find_guard() { ::FindClose(find); }
+};
+
+}  // namespace
+
+void folder_handle::close() {
+  if (is_open()) {
+    delete reinterpret_cast<open_folder*>(release());
+  }
+}
+
+folder_handle open_top_folder(const std::string& path) {
+  std::wstring call_path = call_path_of(path);
+  if (call_path.empty()) {
+    return {};
+  }
+  return open_folder_at(std::move(call_path), true);
+}
+
+folder_handle open_subfolder(const folder_handle& parent, const char* name, const std::string&) {
+  std::wstring wide_name;
+  if (!append_wide(name, &wide_name) || wide_name.empty()) {
+    return {};
+  }
+  return open_folder_at(joined(folder_of(parent).path, wide_name.data(), wide_name.size()), false);
+}
+
+// The parent is the child's own path less its last name, which keeps the
+// exact form the walk went down by; the walk never climbs above its top.
+folder_handle open_parent_folder(const folder_handle& child, const std::string&) {
+  const std::wstring& path = folder_of(child).path;
+  std::size_t cut = path.rfind(L'\\');
+  if (cut == std::wstring::npos || cut == 0) {
+    return {};
+  }
+  if (path[cut - 1] == L':') {
+    ++cut;  // a drive's root keeps its separator
+  }
+  return open_folder_at(path.substr(0, cut), true);
+}
+
+folder_handle duplicate_folder(const folder_handle& folder) {
+  const open_folder& original = folder_of(folder);
+  auto copy = std::make_unique<open_folder>();
+  copy->path = original.path;
+  HANDLE duplicate = INVALID_HANDLE_VALUE;
+  const HANDLE process = ::GetCurrentProcess();
+  if (!::DuplicateHandle(process, original.handle, process, &duplicate, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS)) {
+    return {};
+  }
+  copy->handle = duplicate;
+  return handle_of(std::move(copy));
+}
+
+bool read_folder_identity(const folder_handle& folder, folder_identity* identity) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(folder_of(folder).handle, &info)) {
+    return false;
+  }
+  identity->device = info.dwVolumeSerialNumber;
+  identity->node = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  return true;
+}
+
+bool list_folder(const folder_handle& folder, folder_listing* listing) {
+  listing->names.clear();
+  listing->entries.clear();
+  const open_folder& self = folder_of(folder);
+  const std::wstring pattern = joined(self.path, L"*", 1);
+  WIN32_FIND_DATAW data{};
+  const HANDLE find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
+                                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (find == INVALID_HANDLE_VALUE) {
+    // Only the root of an empty drive lists nothing at all, not even ".".
+    return ::GetLastError() == ERROR_FILE_NOT_FOUND;
+  }
+  const find_guard guard(find);
+  do {
+    if (!add_entry(self, data, listing)) {
+      return false;
+    }
+  } while (::FindNextFileW(find, &data));
+  return ::GetLastError() == ERROR_NO_MORE_FILES;
+}
+
+std::optional<std::uint64_t> size_of_entry(const folder_handle& folder,
+                                           const folder_listing& listing,
+                                           const listed_entry& entry) {
+  if (entry.size_known) {
+    return entry.size;
+  }
+  std::wstring wide_name;
+  if (!append_wide(listing.name(entry), &wide_name)) {
+    return std::nullopt;
+  }
+  link_target target;
+  if (!resolve(joined(folder_of(folder).path, wide_name.data(), wide_name.size()), &target)) {
+    return std::nullopt;
+  }
+  return target.size;
+}
