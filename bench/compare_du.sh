@@ -8,7 +8,8 @@
 # about 50,000 folders below BENCH_FOLDER/tree: sparse files made by truncate
 # (they take no disk blocks), names with spaces and non-ASCII letters. Then it
 # checks with scan_tool --rows that the scan's rows and totals agree with find
-# and du, and times, with hyperfine (several runs each, medians):
+# and du, and times, with hyperfine (RUNS rounds of one run of each command,
+# after one warm-up round; medians):
 #   the scan on 1 and on 2 threads, du -s --apparent-size -B1,
 #   find -type f -printf '%s\n', and find -printf '' (listing alone).
 # Environment: RUNS (default 5), BUILD (build folder, default build-bench).
@@ -124,7 +125,7 @@ echo "  totals: $scan_files files, $scan_bytes bytes = du ($du_bytes) less the f
 
 # --- Timing -----------------------------------------------------------------
 echo
-echo "Timing, warm cache, $runs runs each (load: $(cut -d' ' -f1-3 /proc/loadavg))..."
+echo "Timing, warm cache, $runs interleaved rounds (load before: $(cut -d' ' -f1-3 /proc/loadavg))..."
 quoted_tree=$(printf '%q' "$tree")
 quoted_tool=$(printf '%q' "$scan_tool")
 names=("scan, 1 thread" "scan, 2 threads" "du -s --apparent-size -B1" "find -type f -printf '%s\\n'"
@@ -136,20 +137,36 @@ commands=(
   "find $quoted_tree -type f -printf '%s\\n'"
   "find $quoted_tree -printf ''"
 )
-hyperfine_args=(--warmup 1 --runs "$runs" --style basic --export-json "$check/times.json")
+# Rounds of one run per command, so that a change in the machine's load (a
+# compiler started meanwhile) falls on every command alike; the first round
+# before them warms the cache and is not counted.
+round_args=(--runs 1 --style none)
 for i in "${!commands[@]}"; do
-  hyperfine_args+=(--command-name "${names[$i]}" "${commands[$i]}")
+  round_args+=(--command-name "${names[$i]}" "${commands[$i]}")
 done
-hyperfine "${hyperfine_args[@]}" >"$check/hyperfine.log"
+hyperfine "${round_args[@]}" >/dev/null 2>&1
+for round in $(seq 1 "$runs"); do
+  hyperfine "${round_args[@]}" --export-json "$check/round-$round.json" >/dev/null 2>&1
+  # Each round's JSON holds one "mean" per command, in command order.
+  grep -o '"mean": *[0-9.e+-]*' "$check/round-$round.json" | sed 's/.*: *//' |
+    paste -sd' ' >>"$check/times"
+done
 
-# hyperfine's JSON holds one "median" per command, in command order.
-mapfile -t medians < <(grep -o '"median": *[0-9.e+-]*' "$check/times.json" | sed 's/.*: *//')
+median_of_column() {
+  cut -d' ' -f"$1" "$check/times" | sort -g | awk '{ v[NR] = $1 }
+    END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+medians=()
+for i in "${!commands[@]}"; do
+  medians+=("$(median_of_column $((i + 1)))")
+done
 du_median=${medians[2]}
 echo
-printf '%-30s %12s %10s\n' "command" "median (s)" "ratio"
+printf '%-30s %12s %10s   %s\n' "command" "median (s)" "ratio" "all runs (s)"
 for i in "${!names[@]}"; do
-  printf '%-30s %12.3f %9.2fx\n' "${names[$i]}" "${medians[$i]}" \
-    "$(awk -v a="${medians[$i]}" -v b="$du_median" 'BEGIN { print a / b }')"
+  printf '%-30s %12.3f %9.2fx   %s\n' "${names[$i]}" "${medians[$i]}" \
+    "$(awk -v a="${medians[$i]}" -v b="$du_median" 'BEGIN { print a / b }')" \
+    "$(cut -d' ' -f$((i + 1)) "$check/times" | awk '{ printf "%s%.2f", (NR > 1 ? " " : ""), $1 }')"
 done
 echo
-echo "Ratios are to du's median; goals: 2 threads at or below 0.50x, 1 thread at or below 0.85x."
+echo "Load after: $(cut -d' ' -f1-3 /proc/loadavg). Ratios are to du's median; goals: 2 threads at or below 0.50x, 1 thread at or below 0.85x."
