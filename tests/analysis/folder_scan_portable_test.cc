@@ -1,0 +1,358 @@
+// Folder scan tests whose trees are made with std::filesystem alone, so that
+// they run wherever the walk runs, Windows included: what each platform's
+// reader could get wrong in listing, joining, converting and sizing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "analysis/folder_scan.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The separator the walk puts between a folder and a name.
+constexpr char SEPARATOR = static_cast<char>(fs::path::preferred_separator);
+
+// Path texts are UTF-8 on Windows and the file system's bytes elsewhere; the
+// tests use UTF-8 names, which are both.
+std::string text_of(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+fs::path path_of(std::string_view utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+
+// A fresh folder under the system's temporary folder, removed with all it
+// holds when the helper goes out of scope. Relative paths use '/'.
+class scoped_temp_tree {
+ public:
+  scoped_temp_tree() {
+    std::random_device seed;
+    std::mt19937_64 random(seed() ^ static_cast<std::uint64_t>(
+                                         std::chrono::steady_clock::now().time_since_epoch().count()));
+    for (;;) {
+      root_ = fs::temp_directory_path() / ("scan-portable-" + std::to_string(random()));
+      if (fs::create_directory(root_)) {
+        break;
+      }
+    }
+  }
+  ~scoped_temp_tree() {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  scoped_temp_tree(const scoped_temp_tree&) = delete;
+  scoped_temp_tree& operator=(const scoped_temp_tree&) = delete;
+
+  const fs::path& root() const { return root_; }
+  fs::path path(std::string_view relative) const { return root_ / path_of(relative); }
+
+  // The text the walk builds for relative when it starts at root's text.
+  std::string text(std::string_view relative = {}) const {
+    std::string result = text_of(root_);
+    if (!relative.empty()) {
+      result += SEPARATOR;
+      std::string tail(relative);
+      std::replace(tail.begin(), tail.end(), '/', SEPARATOR);
+      result += tail;
+    }
+    return result;
+  }
+
+  void folder(std::string_view relative) const { fs::create_directories(path(relative)); }
+
+  void file(std::string_view relative, std::size_t size) const {
+    std::ofstream out(path(relative), std::ios::binary);
+    out << std::string(size, 'x');
+    out.close();
+    ASSERT_TRUE(out) << "cannot write " << relative;
+  }
+
+ private:
+  fs::path root_;
+};
+
+struct scan_outcome {
+  directory_result_list rows;
+  scan_totals totals;
+};
+
+scan_outcome scan(const std::string& folder, unsigned threads = 1) {
+  scan_outcome outcome;
+  outcome.totals = scan_folder(folder, outcome.rows, threads);
+  return outcome;
+}
+
+std::string describe(const scan_outcome& outcome) {
+  std::string text;
+  for (const directory_entry& row : outcome.rows) {
+    text += row.path + " | " + std::to_string(row.result.file_count) + " | " +
+            std::to_string(row.result.total_size) + "\n";
+  }
+  text += "totals " + std::to_string(outcome.totals.total_file_count) + " files, " +
+          std::to_string(outcome.totals.total_size) + " bytes\n";
+  return text;
+}
+
+bool same(const scan_outcome& a, const scan_outcome& b) {
+  if (a.totals.total_file_count != b.totals.total_file_count ||
+      a.totals.total_size != b.totals.total_size || a.rows.size() != b.rows.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.rows.size(); ++i) {
+    if (a.rows[i].path != b.rows[i].path ||
+        a.rows[i].result.file_count != b.rows[i].result.file_count ||
+        a.rows[i].result.total_size != b.rows[i].result.total_size) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The walk done the obvious way, recursively with std::filesystem in the
+// order its listing gives, for trees without links.
+void reference_walk(const fs::path& folder, const std::string& text, scan_outcome* outcome) {
+  folder_result result;
+  std::vector<std::pair<fs::path, std::string>> subfolders;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    const std::string name = text_of(entry.path().filename());
+    if (entry.is_directory()) {
+      subfolders.emplace_back(entry.path(), text + SEPARATOR + name);
+    } else {
+      ++result.file_count;
+      result.total_size += entry.file_size();
+    }
+  }
+  if (result.file_count > 0) {
+    outcome->rows.push_back(directory_entry{text, result});
+    outcome->totals.total_file_count += result.file_count;
+    outcome->totals.total_size += result.total_size;
+  }
+  for (const auto& [path, path_text] : subfolders) {
+    reference_walk(path, path_text, outcome);
+  }
+}
+
+scan_outcome reference_scan(const scoped_temp_tree& tree) {
+  scan_outcome outcome;
+  reference_walk(tree.root(), tree.text(), &outcome);
+  return outcome;
+}
+
+struct expected_row {
+  std::string relative;  // "" for the top folder
+  std::uint64_t file_count;
+  std::uint64_t total_size;
+};
+
+// Fails unless the rows are exactly these, in any order.
+void expect_rows(const scan_outcome& outcome, const scoped_temp_tree& tree,
+                 const std::vector<expected_row>& expected) {
+  EXPECT_EQ(outcome.rows.size(), expected.size()) << describe(outcome);
+  for (const expected_row& row : expected) {
+    const std::string path = tree.text(row.relative);
+    const auto found = std::find_if(outcome.rows.begin(), outcome.rows.end(),
+                                    [&](const directory_entry& entry) { return entry.path == path; });
+    ASSERT_NE(found, outcome.rows.end()) << "no row for " << path << "\n" << describe(outcome);
+    EXPECT_EQ(found->result.file_count, row.file_count) << path;
+    EXPECT_EQ(found->result.total_size, row.total_size) << path;
+  }
+}
+
+// Fails unless the rows of the subtree at path form one block, headed by the
+// folder's own row when it has one.
+void expect_subtree_together(const scan_outcome& outcome, const std::string& path) {
+  std::vector<std::size_t> inside;
+  for (std::size_t i = 0; i < outcome.rows.size(); ++i) {
+    const std::string& row = outcome.rows[i].path;
+    if (row == path || row.rfind(path + SEPARATOR, 0) == 0) {
+      inside.push_back(i);
+    }
+  }
+  ASSERT_FALSE(inside.empty()) << path;
+  EXPECT_EQ(inside.back() - inside.front() + 1, inside.size())
+      << "the subtree of " << path << " is split:\n" << describe(outcome);
+  const auto own = std::find_if(outcome.rows.begin(), outcome.rows.end(),
+                                [&](const directory_entry& row) { return row.path == path; });
+  if (own != outcome.rows.end()) {
+    EXPECT_EQ(static_cast<std::size_t>(own - outcome.rows.begin()), inside.front())
+        << path << " comes after rows below it:\n" << describe(outcome);
+  }
+}
+
+TEST(folder_scan_portable, walk_order_counts_and_sizes) {
+  scoped_temp_tree tree;
+  tree.file("top.txt", 3);
+  tree.file(".hidden", 0);
+  tree.folder("a/x/deep");
+  tree.folder("a/y");
+  tree.folder("b/empty folder");
+  tree.file("a/x/one", 10);
+  tree.file("a/x/two", 0);
+  tree.file("a/x/deep/g", 5);
+  tree.file("a/y/empty 1", 0);
+  tree.file("a/y/empty 2", 0);
+  tree.file("b/h", 7);
+
+  const scan_outcome outcome = scan(tree.text());
+  // "a" holds only folders and "b/empty folder" nothing: no rows.
+  expect_rows(outcome, tree,
+              {{"", 2, 3}, {"a/x", 2, 10}, {"a/x/deep", 1, 5}, {"a/y", 2, 0}, {"b", 1, 7}});
+  EXPECT_EQ(outcome.totals.total_file_count, 8u);
+  EXPECT_EQ(outcome.totals.total_size, 25u);
+  ASSERT_FALSE(outcome.rows.empty());
+  EXPECT_EQ(outcome.rows.front().path, tree.text());
+  for (const char* subtree : {"a", "a/x", "a/y", "b"}) {
+    expect_subtree_together(outcome, tree.text(subtree));
+  }
+  const scan_outcome reference = reference_scan(tree);
+  EXPECT_TRUE(same(outcome, reference)) << "scan:\n"
+                                        << describe(outcome) << "listing order:\n"
+                                        << describe(reference);
+}
+
+// A top folder given with a separator at its end (as a drive's root always
+// is) gets no second one before the names below it. Windows takes '/' as
+// well as '\', also inside the text, which the rows keep as given.
+TEST(folder_scan_portable, separator_at_the_end_of_the_top_folder_is_not_doubled) {
+  scoped_temp_tree tree;
+  tree.folder("sub");
+  tree.file("top file", 1);
+  tree.file("sub/file", 2);
+  std::string forward_slashes = tree.text();
+  std::replace(forward_slashes.begin(), forward_slashes.end(), '\\', '/');
+
+  struct top_case {
+    std::string top;
+    std::string sub;
+  };
+  std::vector<top_case> cases = {
+      {tree.text() + "/", tree.text() + "/sub"},
+      {forward_slashes, forward_slashes + SEPARATOR + "sub"},
+      {forward_slashes + "/", forward_slashes + "/sub"},
+  };
+  if (SEPARATOR != '/') {
+    cases.push_back({tree.text() + SEPARATOR, tree.text() + SEPARATOR + "sub"});
+  }
+  for (const top_case& c : cases) {
+    const scan_outcome outcome = scan(c.top);
+    ASSERT_EQ(outcome.rows.size(), 2u) << c.top << "\n" << describe(outcome);
+    EXPECT_EQ(outcome.rows[0].path, c.top);
+    EXPECT_EQ(outcome.rows[1].path, c.sub);
+    EXPECT_EQ(outcome.rows[1].result.total_size, 2u) << c.top;
+    EXPECT_EQ(outcome.totals.total_size, 3u) << c.top;
+  }
+}
+
+// UTF-8 path text in, the same UTF-8 out, for names outside ASCII, outside
+// the Basic Multilingual Plane (surrogate pairs in UTF-16) and at the top.
+TEST(folder_scan_portable, non_ascii_names_keep_their_text) {
+  scoped_temp_tree tree;
+  const std::string top = "donn\xC3\xA9" "es";                       // données
+  const std::string japanese = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";  // 日本語
+  const std::string smiley = "\xF0\x9F\x99\x82 face";                  // 🙂 face
+  tree.folder(top + "/" + japanese);
+  tree.folder(top + "/" + smiley);
+  tree.file(top + "/\xCE\xA9mega", 2);                         // Ωmega
+  tree.file(top + "/" + japanese + "/\xC3\xBC.txt", 4);        // ü.txt
+  tree.file(top + "/" + smiley + "/\xF0\x9F\x8E\xB5", 6);      // 🎵
+
+  const scan_outcome outcome = scan(tree.text(top));
+  expect_rows(outcome, tree, {{top, 1, 2}, {top + "/" + japanese, 1, 4}, {top + "/" + smiley, 1, 6}});
+  EXPECT_EQ(outcome.totals.total_size, 12u);
+}
+
+// Well beyond the 260 characters of a classic Windows path, with files at
+// the bottom and half way down.
+TEST(folder_scan_portable, paths_longer_than_max_path) {
+  scoped_temp_tree tree;
+  std::string chain;
+  std::string middle;
+  for (int level = 0; level < 12; ++level) {
+    chain += (chain.empty() ? "" : "/") + std::string(40, 'n') + std::to_string(level);
+    if (level == 5) {
+      middle = chain;
+    }
+  }
+  std::error_code error;
+  fs::create_directories(tree.path(chain), error);
+  if (error) {
+    GTEST_SKIP() << "this platform cannot create a path of " << tree.text(chain).size()
+                 << " characters: " << error.message();
+  }
+  tree.file(middle + "/half way", 4);
+  tree.file(chain + "/deepest", 9);
+
+  const scan_outcome outcome = scan(tree.text());
+  expect_rows(outcome, tree, {{middle, 1, 4}, {chain, 1, 9}});
+  ASSERT_EQ(outcome.rows.size(), 2u);
+  EXPECT_GT(outcome.rows[1].path.size(), 500u);
+}
+
+TEST(folder_scan_portable, parallel_walk_equals_one_thread_walk) {
+  scoped_temp_tree tree;
+  std::mt19937 random(20260311);
+  std::vector<std::string> folders = {""};
+  for (int i = 0; i < 150; ++i) {
+    const std::string& parent =
+        folders[std::uniform_int_distribution<std::size_t>(0, folders.size() - 1)(random)];
+    const std::string name = (parent.empty() ? "" : parent + "/") + "d" + std::to_string(i);
+    tree.folder(name);
+    folders.push_back(name);
+    const int files = std::uniform_int_distribution<int>(0, 3)(random);
+    for (int j = 0; j < files; ++j) {
+      tree.file(name + "/f" + std::to_string(j),
+                std::uniform_int_distribution<std::size_t>(0, 3000)(random));
+    }
+  }
+  const scan_outcome one_thread = scan(tree.text(), 1);
+  EXPECT_GT(one_thread.rows.size(), 50u);
+  const scan_outcome reference = reference_scan(tree);
+  EXPECT_TRUE(same(one_thread, reference)) << "scan:\n"
+                                           << describe(one_thread) << "reference:\n"
+                                           << describe(reference);
+  for (int round = 0; round < 3; ++round) {
+    for (unsigned threads : {2u, 4u, 8u}) {
+      const scan_outcome parallel = scan(tree.text(), threads);
+      ASSERT_TRUE(same(parallel, one_thread))
+          << threads << " threads, round " << round << ":\n"
+          << describe(parallel);
+    }
+  }
+}
+
+// A link to a folder is neither counted nor walked; a link to a file counts
+// with its target's size, not the link's own.
+TEST(folder_scan_portable, links_to_folders_and_files) {
+  scoped_temp_tree tree;
+  tree.folder("target/inner");
+  tree.file("target/f", 5);
+  tree.file("target/inner/g", 1);
+  tree.folder("links");
+  tree.file("links/plain", 2);
+  std::error_code error;
+  fs::create_directory_symlink(tree.path("target"), tree.path("links/folder link"), error);
+  if (error) {
+    GTEST_SKIP() << "this platform refuses to create a link to a folder: " << error.message();
+  }
+  fs::create_symlink(tree.path("target/f"), tree.path("links/file link"), error);
+  if (error) {
+    GTEST_SKIP() << "this platform refuses to create a link to a file: " << error.message();
+  }
+
+  const scan_outcome outcome = scan(tree.text());
+  expect_rows(outcome, tree, {{"links", 2, 7}, {"target", 1, 5}, {"target/inner", 1, 1}});
+}
+
+}  // namespace
