@@ -33,6 +33,19 @@ std::string text_of(const fs::path& path) {
 
 fs::path path_of(std::string_view utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
 
+// The form of an absolute path that the system takes verbatim: on Windows
+// the "\\?\" form, which skips the trimming of trailing dots and spaces
+// from names; elsewhere the path itself.
+fs::path verbatim(fs::path path) {
+  if (fs::path::preferred_separator == '/') {
+    return path;
+  }
+  path.make_preferred();
+  fs::path prefixed(R"(\\?\)");
+  prefixed += path.native();
+  return prefixed;
+}
+
 // A fresh folder under the system's temporary folder, removed with all it
 // holds when the helper goes out of scope. Relative paths use '/'.
 class scoped_temp_tree {
@@ -48,8 +61,14 @@ class scoped_temp_tree {
       }
     }
   }
+  // Removes what it made one entry at a time, deepest first: the library's
+  // recursive removal lists folders in a way that fails on Windows for paths
+  // beyond 260 characters and names ending in a dot or a space.
   ~scoped_temp_tree() {
     std::error_code ignored;
+    for (auto entry = made_.rbegin(); entry != made_.rend(); ++entry) {
+      fs::remove(verbatim(path(*entry)), ignored);
+    }
     fs::remove_all(root_, ignored);
   }
   scoped_temp_tree(const scoped_temp_tree&) = delete;
@@ -70,17 +89,52 @@ class scoped_temp_tree {
     return result;
   }
 
-  void folder(std::string_view relative) const { fs::create_directories(path(relative)); }
+  // Makes the folder relative and any missing folders above it.
+  std::error_code try_folder(std::string_view relative) {
+    std::error_code error;
+    for (std::size_t end = 0; end != std::string_view::npos;) {
+      end = relative.find('/', end + 1);
+      const std::string prefix(relative.substr(0, end));
+      if (std::find(made_.begin(), made_.end(), prefix) == made_.end()) {
+        if (!fs::create_directory(verbatim(path(prefix)), error) || error) {
+          return error ? error : std::make_error_code(std::errc::file_exists);
+        }
+        made_.push_back(prefix);
+      }
+    }
+    return error;
+  }
 
-  void file(std::string_view relative, std::size_t size) const {
-    std::ofstream out(path(relative), std::ios::binary);
+  void folder(std::string_view relative) {
+    const std::error_code error = try_folder(relative);
+    ASSERT_FALSE(error) << "cannot make " << relative << ": " << error.message();
+  }
+
+  void file(std::string_view relative, std::size_t size) {
+    made_.emplace_back(relative);
+    std::ofstream out(verbatim(path(relative)), std::ios::binary);
     out << std::string(size, 'x');
     out.close();
     ASSERT_TRUE(out) << "cannot write " << relative;
   }
 
+  // Makes a link called relative to the entry target (relative as well).
+  std::error_code try_link(std::string_view relative, std::string_view target, bool to_folder) {
+    std::error_code error;
+    if (to_folder) {
+      fs::create_directory_symlink(path(target), path(relative), error);
+    } else {
+      fs::create_symlink(path(target), path(relative), error);
+    }
+    if (!error) {
+      made_.emplace_back(relative);
+    }
+    return error;
+  }
+
  private:
   fs::path root_;
+  std::vector<std::string> made_;  // relative paths of the entries made, in order
 };
 
 struct scan_outcome {
@@ -273,6 +327,24 @@ TEST(folder_scan_portable, non_ascii_names_keep_their_text) {
   EXPECT_EQ(outcome.totals.total_size, 12u);
 }
 
+// Windows trims a trailing dot or space from the last name of an ordinary
+// path, so entries with such names are found only through exact paths.
+TEST(folder_scan_portable, names_ending_in_a_dot_or_a_space) {
+  scoped_temp_tree tree;
+  for (const char* folder : {"dot.", "space "}) {
+    if (const std::error_code error = tree.try_folder(folder)) {
+      GTEST_SKIP() << "this platform cannot create a folder called \"" << folder
+                   << "\": " << error.message();
+    }
+  }
+  tree.file("top ", 1);
+  tree.file("dot./inside", 7);
+  tree.file("space /file.", 3);
+
+  const scan_outcome outcome = scan(tree.text());
+  expect_rows(outcome, tree, {{"", 1, 1}, {"dot.", 1, 7}, {"space ", 1, 3}});
+}
+
 // Well beyond the 260 characters of a classic Windows path, with files at
 // the bottom and half way down.
 TEST(folder_scan_portable, paths_longer_than_max_path) {
@@ -285,9 +357,7 @@ TEST(folder_scan_portable, paths_longer_than_max_path) {
       middle = chain;
     }
   }
-  std::error_code error;
-  fs::create_directories(tree.path(chain), error);
-  if (error) {
+  if (const std::error_code error = tree.try_folder(chain)) {
     GTEST_SKIP() << "this platform cannot create a path of " << tree.text(chain).size()
                  << " characters: " << error.message();
   }
@@ -341,13 +411,10 @@ TEST(folder_scan_portable, links_to_folders_and_files) {
   tree.file("target/inner/g", 1);
   tree.folder("links");
   tree.file("links/plain", 2);
-  std::error_code error;
-  fs::create_directory_symlink(tree.path("target"), tree.path("links/folder link"), error);
-  if (error) {
+  if (const std::error_code error = tree.try_link("links/folder link", "target", true)) {
     GTEST_SKIP() << "this platform refuses to create a link to a folder: " << error.message();
   }
-  fs::create_symlink(tree.path("target/f"), tree.path("links/file link"), error);
-  if (error) {
+  if (const std::error_code error = tree.try_link("links/file link", "target/f", false)) {
     GTEST_SKIP() << "this platform refuses to create a link to a file: " << error.message();
   }
 
