@@ -345,29 +345,37 @@ TEST(folder_scan_portable, names_ending_in_a_dot_or_a_space) {
   expect_rows(outcome, tree, {{"", 1, 1}, {"dot.", 1, 7}, {"space ", 1, 3}});
 }
 
-// Well beyond the 260 characters of a classic Windows path, with files at
-// the bottom and half way down.
-TEST(folder_scan_portable, paths_longer_than_max_path) {
+// A chain of 24 folders, well beyond the 260 characters of a classic Windows
+// path and deeper than the walk keeps folders open. Every level also holds a
+// folder on each side of the chain, so that in any listing order some are
+// walked after the chain, from ancestors the walk closed and must reopen.
+TEST(folder_scan_portable, deep_chain_beyond_max_path) {
   scoped_temp_tree tree;
   std::string chain;
-  std::string middle;
-  for (int level = 0; level < 12; ++level) {
-    chain += (chain.empty() ? "" : "/") + std::string(40, 'n') + std::to_string(level);
-    if (level == 5) {
-      middle = chain;
+  std::vector<expected_row> expected;
+  for (int level = 0; level < 24; ++level) {
+    const std::string folder = (chain.empty() ? "" : chain + "/");
+    chain = folder + "level " + std::to_string(level) + std::string(24, '-');
+    if (const std::error_code error = tree.try_folder(chain)) {
+      GTEST_SKIP() << "this platform cannot create a path of " << tree.text(chain).size()
+                   << " characters: " << error.message();
+    }
+    for (const char* side : {"a side", "z side"}) {
+      tree.folder(folder + side);
+      tree.file(folder + side + "/f", static_cast<std::size_t>(level));
+      expected.push_back({folder + side, 1, static_cast<std::uint64_t>(level)});
     }
   }
-  if (const std::error_code error = tree.try_folder(chain)) {
-    GTEST_SKIP() << "this platform cannot create a path of " << tree.text(chain).size()
-                 << " characters: " << error.message();
-  }
-  tree.file(middle + "/half way", 4);
   tree.file(chain + "/deepest", 9);
+  expected.push_back({chain, 1, 9});
 
   const scan_outcome outcome = scan(tree.text());
-  expect_rows(outcome, tree, {{middle, 1, 4}, {chain, 1, 9}});
-  ASSERT_EQ(outcome.rows.size(), 2u);
-  EXPECT_GT(outcome.rows[1].path.size(), 500u);
+  expect_rows(outcome, tree, expected);
+  EXPECT_GT(tree.text(chain).size(), 800u);
+  for (unsigned threads : {2u, 4u}) {
+    const scan_outcome parallel = scan(tree.text(), threads);
+    EXPECT_TRUE(same(parallel, outcome)) << threads << " threads:\n" << describe(parallel);
+  }
 }
 
 TEST(folder_scan_portable, parallel_walk_equals_one_thread_walk) {
