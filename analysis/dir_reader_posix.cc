@@ -148,7 +148,7 @@ bool read_folder_identity(const folder_handle& folder, folder_identity* identity
 // getdents64 hands back whole batches of entries with their types, without
 // the allocation and the extra copy of readdir.
 bool list_folder(const folder_handle& folder, folder_listing* listing) {
-  constexpr std::size_t BUFFER_SIZE = 64 * 1024;
+  constexpr std::size_t BUFFER_SIZE = std::size_t{64} * 1024;
   listing->names.clear();
   listing->entries.clear();
   listing->scratch.resize(BUFFER_SIZE);

@@ -55,7 +55,7 @@ std::optional<window_geometry> parse_reported_geometry(std::string_view text, lo
   return geometry;
 }
 
-window_port make_tk_window_port(Tcl_Interp* interp, std::string root_path) {
+window_port make_tk_window_port(Tcl_Interp* interp, const std::string& root_path) {
   window_port port;
   port.request_geometry = [interp, root_path](const std::string& geometry) -> std::optional<std::string> {
     if (eval_texts(interp, {"wm", "geometry", root_path, geometry}) == TCL_OK) {

@@ -16,7 +16,7 @@
 // `wm geometry` for the position, which is where a later request of that
 // position puts the window (under a window manager `winfo x/y` give the
 // client area inside the frame instead).
-window_port make_tk_window_port(Tcl_Interp* interp, std::string root_path);
+window_port make_tk_window_port(Tcl_Interp* interp, const std::string& root_path);
 
 // Reads "WxH+X+Y" as Tk's `wm geometry` reports it: each sign is '+' or
 // '-', and a number after it may be negative itself ("800x600+-5+10"). A '-'

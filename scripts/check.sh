@@ -46,23 +46,32 @@ run_fuzz() {
     echo "-- $target"
     # The settings target writes its input as the settings file of the
     # current folder, so it runs in the scratch folder.
+    local status=0
     (cd "$scratch" && "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 \
-       -print_final_stats=1 corpus 2>&1 | grep -E '^(Done|stat::number_of_executed_units|==|SUMMARY|INFO: seed)' || true)
-    local status=${PIPESTATUS[0]}
+       -print_final_stats=1 corpus >"$scratch/log" 2>&1) || status=$?
+    grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb|INFO: seed)' "$scratch/log" || true
+    if [[ $status -ne 0 ]]; then
+      tail -n 60 "$scratch/log" >&2
+      echo "$target failed; the crashing input is kept in $scratch" >&2
+      return "$status"
+    fi
     rm -rf "$scratch"
-    [[ $status -eq 0 ]] || return "$status"
   done
 }
 
 run_tidy() {
   local build="$root/build-tidy"
   banner "clang-tidy"
+  # Configured only for its compile commands; nothing needs building.
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-  # Generated sources (none yet) would need to exist before tidy reads them.
-  cmake --build "$build"
-  run-clang-tidy -quiet -p "$build" "$root/(analysis|settings|app|tests|bench|fuzz)/" 2>&1 \
-    | grep -v -E '^(Enabled checks|    |$|[0-9]+ warnings generated|Suppressed [0-9]+ warnings)' || true
-  run-clang-tidy -quiet -p "$build" "$root/(analysis|settings|app|tests|bench|fuzz)/" >/dev/null 2>&1
+  local log="$build/clang-tidy.log" status=0
+  run-clang-tidy -quiet -p "$build" "$root/(analysis|settings|app|tests|bench|fuzz)/" >"$log" 2>&1 || status=$?
+  grep -E '(warning|error): ' "$log" | sort -u || true
+  if [[ $status -ne 0 ]]; then
+    echo "clang-tidy found problems (full log: $log)" >&2
+    return "$status"
+  fi
+  echo "clang-tidy: clean"
 }
 
 run_windows() {

@@ -22,7 +22,7 @@ temp_folder::~temp_folder() {
 }
 
 fs::path temp_folder::add_folder(const std::string& relative) const {
-  const fs::path folder = path / relative;
+  fs::path folder = path / relative;
   fs::create_directories(folder);
   return folder;
 }
@@ -71,14 +71,14 @@ void gui_test::TearDown() {
 
 std::string gui_test::eval(std::initializer_list<std::string_view> words) {
   const int status = eval_texts(interp, words);
-  const std::string result = result_text(interp);
+  std::string result = result_text(interp);
   EXPECT_EQ(status, TCL_OK) << *words.begin() << ": " << result;
   return result;
 }
 
 std::string gui_test::eval_objects(std::initializer_list<Tcl_Obj*> words) {
   const int status = eval_words(interp, words);
-  const std::string result = result_text(interp);
+  std::string result = result_text(interp);
   EXPECT_EQ(status, TCL_OK) << result;
   return result;
 }
@@ -101,6 +101,7 @@ std::vector<std::string> gui_test::row_ids() {
   int count = 0;
   Tcl_Obj** elements = nullptr;
   EXPECT_EQ(Tcl_ListObjGetElements(interp, list.get(), &count, &elements), TCL_OK);
+  ids.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) ids.emplace_back(obj_text(elements[i]));
   return ids;
 }
@@ -114,6 +115,7 @@ std::vector<std::vector<std::string>> gui_test::rows() {
     Tcl_Obj** elements = nullptr;
     EXPECT_EQ(Tcl_ListObjGetElements(interp, list.get(), &count, &elements), TCL_OK);
     std::vector<std::string> cells;
+    cells.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) cells.emplace_back(obj_text(elements[i]));
     result.push_back(cells);
   }
