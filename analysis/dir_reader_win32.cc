@@ -26,7 +26,9 @@
 const char PATH_SEPARATOR = '\\';
 
 // Windows accepts both, and a chooser may answer "C:/".
-bool is_path_separator(char c) { return c == '\\' || c == '/'; }
+bool is_path_separator(char c) {
+  return c == '\\' || c == '/';
+}
 
 namespace {
 
@@ -58,8 +60,13 @@ struct open_folder {
   }
 };
 
+// A folder handle's native value is the address of its open_folder.
+open_folder* object_of(std::intptr_t native) {
+  return reinterpret_cast<open_folder*>(native);  // NOLINT(performance-no-int-to-ptr)
+}
+
 const open_folder& folder_of(const folder_handle& folder) {
-  return *reinterpret_cast<const open_folder*>(folder.native());
+  return *object_of(folder.native());
 }
 
 folder_handle handle_of(std::unique_ptr<open_folder> folder) {
@@ -239,15 +246,15 @@ std::wstring joined(const std::wstring& folder, const wchar_t* name, std::size_t
 folder_handle open_folder_at(std::wstring path, bool follow_links) {
   auto folder = std::make_unique<open_folder>();
   folder->path = std::move(path);
-  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow_links ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  const DWORD flags =
+      FILE_FLAG_BACKUP_SEMANTICS | (follow_links ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
   folder->handle = ::CreateFileW(folder->path.c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr,
                                  OPEN_EXISTING, flags, nullptr);
   if (folder->handle == INVALID_HANDLE_VALUE) {
     return {};
   }
   FILE_ATTRIBUTE_TAG_INFO info{};
-  if (!::GetFileInformationByHandleEx(folder->handle, FileAttributeTagInfo, &info,
-                                      sizeof info)) {
+  if (!::GetFileInformationByHandleEx(folder->handle, FileAttributeTagInfo, &info, sizeof info)) {
     return {};
   }
   if ((info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
@@ -282,7 +289,8 @@ bool resolve(const std::wstring& path, link_target* target) {
     return false;
   }
   target->is_folder = info.Directory != FALSE;
-  target->size = info.EndOfFile.QuadPart < 0 ? 0 : static_cast<std::uint64_t>(info.EndOfFile.QuadPart);
+  target->size =
+      info.EndOfFile.QuadPart < 0 ? 0 : static_cast<std::uint64_t>(info.EndOfFile.QuadPart);
   return true;
 }
 
@@ -347,7 +355,7 @@ struct find_guard {
 
 void folder_handle::close() {
   if (is_open()) {
-    delete reinterpret_cast<open_folder*>(release());
+    delete object_of(release());
   }
 }
 

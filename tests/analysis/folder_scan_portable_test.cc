@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "analysis/folder_scan.h"
@@ -31,7 +32,9 @@ std::string text_of(const fs::path& path) {
   return std::string(text.begin(), text.end());
 }
 
-fs::path path_of(std::string_view utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+fs::path path_of(std::string_view utf8) {
+  return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
 
 // The form of an absolute path that the system takes verbatim: on Windows
 // the "\\?\" form, which skips the trimming of trailing dots and spaces
@@ -52,8 +55,9 @@ class scoped_temp_tree {
  public:
   scoped_temp_tree() {
     std::random_device seed;
-    std::mt19937_64 random(seed() ^ static_cast<std::uint64_t>(
-                                         std::chrono::steady_clock::now().time_since_epoch().count()));
+    std::mt19937_64 random(
+        seed() ^
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     for (;;) {
       root_ = fs::temp_directory_path() / ("scan-portable-" + std::to_string(random()));
       if (fs::create_directory(root_)) {
@@ -66,8 +70,9 @@ class scoped_temp_tree {
   // beyond 260 characters and names ending in a dot or a space.
   ~scoped_temp_tree() {
     std::error_code ignored;
-    for (auto entry = made_.rbegin(); entry != made_.rend(); ++entry) {
-      fs::remove(verbatim(path(*entry)), ignored);
+    while (!made_.empty()) {
+      fs::remove(verbatim(path(made_.back())), ignored);
+      made_.pop_back();
     }
     fs::remove_all(root_, ignored);
   }
@@ -180,9 +185,11 @@ void reference_walk(const fs::path& folder, const std::string& text, scan_outcom
   folder_result result;
   std::vector<std::pair<fs::path, std::string>> subfolders;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-    const std::string name = text_of(entry.path().filename());
     if (entry.is_directory()) {
-      subfolders.emplace_back(entry.path(), text + SEPARATOR + name);
+      std::string path_text = text;
+      path_text += SEPARATOR;
+      path_text += text_of(entry.path().filename());
+      subfolders.emplace_back(entry.path(), std::move(path_text));
     } else {
       ++result.file_count;
       result.total_size += entry.file_size();
@@ -216,8 +223,9 @@ void expect_rows(const scan_outcome& outcome, const scoped_temp_tree& tree,
   EXPECT_EQ(outcome.rows.size(), expected.size()) << describe(outcome);
   for (const expected_row& row : expected) {
     const std::string path = tree.text(row.relative);
-    const auto found = std::find_if(outcome.rows.begin(), outcome.rows.end(),
-                                    [&](const directory_entry& entry) { return entry.path == path; });
+    const auto found =
+        std::find_if(outcome.rows.begin(), outcome.rows.end(),
+                     [&](const directory_entry& entry) { return entry.path == path; });
     ASSERT_NE(found, outcome.rows.end()) << "no row for " << path << "\n" << describe(outcome);
     EXPECT_EQ(found->result.file_count, row.file_count) << path;
     EXPECT_EQ(found->result.total_size, row.total_size) << path;
@@ -228,20 +236,23 @@ void expect_rows(const scan_outcome& outcome, const scoped_temp_tree& tree,
 // folder's own row when it has one.
 void expect_subtree_together(const scan_outcome& outcome, const std::string& path) {
   std::vector<std::size_t> inside;
+  const std::string below = path + SEPARATOR;
   for (std::size_t i = 0; i < outcome.rows.size(); ++i) {
     const std::string& row = outcome.rows[i].path;
-    if (row == path || row.rfind(path + SEPARATOR, 0) == 0) {
+    if (row == path || row.starts_with(below)) {
       inside.push_back(i);
     }
   }
   ASSERT_FALSE(inside.empty()) << path;
   EXPECT_EQ(inside.back() - inside.front() + 1, inside.size())
-      << "the subtree of " << path << " is split:\n" << describe(outcome);
+      << "the subtree of " << path << " is split:\n"
+      << describe(outcome);
   const auto own = std::find_if(outcome.rows.begin(), outcome.rows.end(),
                                 [&](const directory_entry& row) { return row.path == path; });
   if (own != outcome.rows.end()) {
     EXPECT_EQ(static_cast<std::size_t>(own - outcome.rows.begin()), inside.front())
-        << path << " comes after rows below it:\n" << describe(outcome);
+        << path << " comes after rows below it:\n"
+        << describe(outcome);
   }
 }
 
@@ -313,17 +324,20 @@ TEST(folder_scan_portable, separator_at_the_end_of_the_top_folder_is_not_doubled
 // the Basic Multilingual Plane (surrogate pairs in UTF-16) and at the top.
 TEST(folder_scan_portable, non_ascii_names_keep_their_text) {
   scoped_temp_tree tree;
-  const std::string top = "donn\xC3\xA9" "es";                       // données
+  const std::string top =
+      "donn\xC3\xA9"
+      "es";                                                             // données
   const std::string japanese = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";  // 日本語
-  const std::string smiley = "\xF0\x9F\x99\x82 face";                  // 🙂 face
+  const std::string smiley = "\xF0\x9F\x99\x82 face";                   // 🙂 face
   tree.folder(top + "/" + japanese);
   tree.folder(top + "/" + smiley);
-  tree.file(top + "/\xCE\xA9mega", 2);                         // Ωmega
-  tree.file(top + "/" + japanese + "/\xC3\xBC.txt", 4);        // ü.txt
-  tree.file(top + "/" + smiley + "/\xF0\x9F\x8E\xB5", 6);      // 🎵
+  tree.file(top + "/\xCE\xA9mega", 2);                     // Ωmega
+  tree.file(top + "/" + japanese + "/\xC3\xBC.txt", 4);    // ü.txt
+  tree.file(top + "/" + smiley + "/\xF0\x9F\x8E\xB5", 6);  // 🎵
 
   const scan_outcome outcome = scan(tree.text(top));
-  expect_rows(outcome, tree, {{top, 1, 2}, {top + "/" + japanese, 1, 4}, {top + "/" + smiley, 1, 6}});
+  expect_rows(outcome, tree,
+              {{top, 1, 2}, {top + "/" + japanese, 1, 4}, {top + "/" + smiley, 1, 6}});
   EXPECT_EQ(outcome.totals.total_size, 12u);
 }
 
@@ -403,9 +417,8 @@ TEST(folder_scan_portable, parallel_walk_equals_one_thread_walk) {
   for (int round = 0; round < 3; ++round) {
     for (unsigned threads : {2u, 4u, 8u}) {
       const scan_outcome parallel = scan(tree.text(), threads);
-      ASSERT_TRUE(same(parallel, one_thread))
-          << threads << " threads, round " << round << ":\n"
-          << describe(parallel);
+      ASSERT_TRUE(same(parallel, one_thread)) << threads << " threads, round " << round << ":\n"
+                                              << describe(parallel);
     }
   }
 }
