@@ -9,12 +9,16 @@
 struct folder_result {
   std::uint64_t file_count = 0;  // entries that are not directories
   std::uint64_t total_size = 0;  // bytes of those entries that could be sized
+
+  friend bool operator==(const folder_result&, const folder_result&) = default;
 };
 
 // One row of the scan: a folder's path text, as the walk built it, and its result.
 struct directory_entry {
   std::string path;
   folder_result result;
+
+  friend bool operator==(const directory_entry&, const directory_entry&) = default;
 };
 
 // Results of one scan in walk order (pre-order, each folder's subfolders in
@@ -26,6 +30,8 @@ using directory_result_list = std::vector<directory_entry>;
 struct scan_totals {
   std::uint64_t total_file_count = 0;
   std::uint64_t total_size = 0;
+
+  friend bool operator==(const scan_totals&, const scan_totals&) = default;
 };
 
 // Walks the tree rooted at folder_path (used unchanged as the top folder's
