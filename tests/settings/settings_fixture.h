@@ -1,6 +1,5 @@
-// Test helpers for the settings file: a scratch current directory, a fake
-// window that judges geometries roughly as Tk does, and a child process that
-// runs as an unprivileged user so that permission bits apply even to root.
+// Test helpers for the settings file: a scratch current directory and a fake
+// window that judges geometries roughly as Tk does.
 #pragma once
 
 #include <filesystem>
@@ -48,16 +47,3 @@ std::vector<std::string> current_entries();
 bool can_read(const std::filesystem::path& path);
 // Whether this process may create a file in the current directory.
 bool can_create_here();
-
-struct child_outcome {
-  enum class kind { ran, skipped, failed };
-  kind result = kind::ran;
-  std::string text;  // what the body returned, or why it was skipped or failed
-};
-
-// Runs body in a forked child with uid and gid 65534 when started as root
-// (as the current user otherwise) and returns the text it produced. The body
-// reports a precondition it cannot meet (say, the file is still readable) by
-// returning kind::skipped with the reason. Where there is no such child
-// (unprivileged_child_win32.cc) the outcome is kind::skipped.
-child_outcome run_unprivileged(const std::function<child_outcome()>& body);

@@ -8,6 +8,7 @@
 
 #include "settings/window_settings.h"
 #include "tests/settings/settings_fixture.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -169,20 +170,20 @@ TEST(load_window_settings, unreadable_file) {
   write_file(SETTINGS_FILE, R"({"width": 1024})");
   std::filesystem::permissions(SETTINGS_FILE, std::filesystem::perms::none);
 
-  const child_outcome outcome = run_unprivileged([] {
+  const child_report outcome = run_in_child([] {
     if (can_read(SETTINGS_FILE)) {
-      return child_outcome{child_outcome::kind::skipped, "this user can read a file with mode 000"};
+      return child_report{child_report::kind::skipped, "this user can read a file with mode 000"};
     }
     fake_window window;
     std::ostringstream out;
     load_window_settings(window.port(), out);
     std::string text = out.str();
     for (const std::string& request : window.requests) text += "request " + request + "\n";
-    return child_outcome{child_outcome::kind::ran, text};
+    return child_report{child_report::kind::passed, text};
   });
 
-  if (outcome.result == child_outcome::kind::skipped) GTEST_SKIP() << outcome.text;
-  ASSERT_EQ(outcome.result, child_outcome::kind::ran) << outcome.text;
+  if (outcome.result == child_report::kind::skipped) GTEST_SKIP() << outcome.text;
+  ASSERT_EQ(outcome.result, child_report::kind::passed) << outcome.text;
   EXPECT_EQ(outcome.text,
             load_message("cannot open gui_settings.json: Permission denied") + "request 800x600\n");
 }

@@ -8,6 +8,7 @@
 #include "settings/new_file.h"
 #include "settings/window_settings.h"
 #include "tests/settings/settings_fixture.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -139,16 +140,16 @@ TEST(save_window_settings, read_only_folder_keeps_the_previous_file) {
   fs::permissions(".", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
 
-  const child_outcome outcome = run_unprivileged([] {
+  const child_report outcome = run_in_child([] {
     if (can_create_here()) {
-      return child_outcome{child_outcome::kind::skipped,
-                           "this user can write to a folder without write permission"};
+      return child_report{child_report::kind::skipped,
+                          "this user can write to a folder without write permission"};
     }
-    return child_outcome{child_outcome::kind::ran, save({1024, 768, 10, 20})};
+    return child_report{child_report::kind::passed, save({1024, 768, 10, 20})};
   });
 
-  if (outcome.result == child_outcome::kind::skipped) GTEST_SKIP() << outcome.text;
-  ASSERT_EQ(outcome.result, child_outcome::kind::ran) << outcome.text;
+  if (outcome.result == child_report::kind::skipped) GTEST_SKIP() << outcome.text;
+  ASSERT_EQ(outcome.result, child_report::kind::passed) << outcome.text;
   const std::string& printed = outcome.text;
   EXPECT_EQ(printed.rfind(SAVE_PREFIX, 0), 0u) << printed;
   EXPECT_NE(printed.find(": Permission denied\n"), std::string::npos) << printed;
