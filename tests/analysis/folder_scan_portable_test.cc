@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "analysis/folder_scan.h"
+#include "tests/analysis/scan_outcome.h"
 
 namespace {
 
@@ -142,75 +143,6 @@ class scoped_temp_tree {
   std::vector<std::string> made_;  // relative paths of the entries made, in order
 };
 
-struct scan_outcome {
-  directory_result_list rows;
-  scan_totals totals;
-};
-
-scan_outcome scan(const std::string& folder, unsigned threads = 1) {
-  scan_outcome outcome;
-  outcome.totals = scan_folder(folder, outcome.rows, threads);
-  return outcome;
-}
-
-std::string describe(const scan_outcome& outcome) {
-  std::string text;
-  for (const directory_entry& row : outcome.rows) {
-    text += row.path + " | " + std::to_string(row.result.file_count) + " | " +
-            std::to_string(row.result.total_size) + "\n";
-  }
-  text += "totals " + std::to_string(outcome.totals.total_file_count) + " files, " +
-          std::to_string(outcome.totals.total_size) + " bytes\n";
-  return text;
-}
-
-bool same(const scan_outcome& a, const scan_outcome& b) {
-  if (a.totals.total_file_count != b.totals.total_file_count ||
-      a.totals.total_size != b.totals.total_size || a.rows.size() != b.rows.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < a.rows.size(); ++i) {
-    if (a.rows[i].path != b.rows[i].path ||
-        a.rows[i].result.file_count != b.rows[i].result.file_count ||
-        a.rows[i].result.total_size != b.rows[i].result.total_size) {
-      return false;
-    }
-  }
-  return true;
-}
-
-// The walk done the obvious way, recursively with std::filesystem in the
-// order its listing gives, for trees without links.
-void reference_walk(const fs::path& folder, const std::string& text, scan_outcome* outcome) {
-  folder_result result;
-  std::vector<std::pair<fs::path, std::string>> subfolders;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-    if (entry.is_directory()) {
-      std::string path_text = text;
-      path_text += SEPARATOR;
-      path_text += text_of(entry.path().filename());
-      subfolders.emplace_back(entry.path(), std::move(path_text));
-    } else {
-      ++result.file_count;
-      result.total_size += entry.file_size();
-    }
-  }
-  if (result.file_count > 0) {
-    outcome->rows.push_back(directory_entry{text, result});
-    outcome->totals.total_file_count += result.file_count;
-    outcome->totals.total_size += result.total_size;
-  }
-  for (const auto& [path, path_text] : subfolders) {
-    reference_walk(path, path_text, outcome);
-  }
-}
-
-scan_outcome reference_scan(const scoped_temp_tree& tree) {
-  scan_outcome outcome;
-  reference_walk(tree.root(), tree.text(), &outcome);
-  return outcome;
-}
-
 struct expected_row {
   std::string relative;  // "" for the top folder
   std::uint64_t file_count;
@@ -281,10 +213,10 @@ TEST(folder_scan_portable, walk_order_counts_and_sizes) {
   for (const char* subtree : {"a", "a/x", "a/y", "b"}) {
     expect_subtree_together(outcome, tree.text(subtree));
   }
-  const scan_outcome reference = reference_scan(tree);
-  EXPECT_TRUE(same(outcome, reference)) << "scan:\n"
-                                        << describe(outcome) << "listing order:\n"
-                                        << describe(reference);
+  const scan_outcome reference = reference_scan(tree.text());
+  EXPECT_TRUE(outcome == reference) << "scan:\n"
+                                    << describe(outcome) << "listing order:\n"
+                                    << describe(reference);
 }
 
 // A top folder given with a separator at its end (as a drive's root always
@@ -388,7 +320,7 @@ TEST(folder_scan_portable, deep_chain_beyond_max_path) {
   EXPECT_GT(tree.text(chain).size(), 800u);
   for (unsigned threads : {2u, 4u}) {
     const scan_outcome parallel = scan(tree.text(), threads);
-    EXPECT_TRUE(same(parallel, outcome)) << threads << " threads:\n" << describe(parallel);
+    EXPECT_TRUE(parallel == outcome) << threads << " threads:\n" << describe(parallel);
   }
 }
 
@@ -410,15 +342,15 @@ TEST(folder_scan_portable, parallel_walk_equals_one_thread_walk) {
   }
   const scan_outcome one_thread = scan(tree.text(), 1);
   EXPECT_GT(one_thread.rows.size(), 50u);
-  const scan_outcome reference = reference_scan(tree);
-  EXPECT_TRUE(same(one_thread, reference)) << "scan:\n"
-                                           << describe(one_thread) << "reference:\n"
-                                           << describe(reference);
+  const scan_outcome reference = reference_scan(tree.text());
+  EXPECT_TRUE(one_thread == reference) << "scan:\n"
+                                       << describe(one_thread) << "reference:\n"
+                                       << describe(reference);
   for (int round = 0; round < 3; ++round) {
     for (unsigned threads : {2u, 4u, 8u}) {
       const scan_outcome parallel = scan(tree.text(), threads);
-      ASSERT_TRUE(same(parallel, one_thread)) << threads << " threads, round " << round << ":\n"
-                                              << describe(parallel);
+      ASSERT_TRUE(parallel == one_thread) << threads << " threads, round " << round << ":\n"
+                                          << describe(parallel);
     }
   }
 }

@@ -17,6 +17,8 @@
 
 #include "analysis/dir_reader.h"
 #include "tests/analysis/scan_fixture.h"
+#include "tests/analysis/scan_outcome.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -173,7 +175,7 @@ TEST(scan_folder, special_files_count_by_stat_and_never_block) {
         expected.totals = {4, 9};
         return compare(outcome, expected, "special files");
       },
-      false, 20);
+      child_rights::as_started, 20);
   fail_on(report);
 }
 
@@ -245,7 +247,7 @@ TEST(scan_folder, unreadable_folders_and_unsizable_files_as_an_unprivileged_user
         const scan_outcome top = scan(tree.path("unlistable_top"));
         return compare(top, scan_outcome{}, "a top folder without read permission");
       },
-      true);
+      child_rights::unprivileged);
   fail_on(report);
 }
 
@@ -335,7 +337,7 @@ TEST(scan_folder, deep_chain_beyond_path_max_with_few_descriptors) {
                                                   std::to_string(longest) + " bytes, expected " +
                                                   std::to_string(expected_deepest.size())};
         },
-        false, 120);
+        child_rights::as_started, 120);
     fail_on(report);
   }
 }

@@ -2,12 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -15,9 +12,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <sstream>
-#include <system_error>
 #include <vector>
 
 namespace {
@@ -175,88 +169,6 @@ std::string temp_tree::chain(const std::string& relative, const std::string& nam
   return deepest;
 }
 
-scan_outcome scan(const std::string& folder, unsigned threads) {
-  scan_outcome outcome;
-  outcome.totals = scan_folder(folder, outcome.rows, threads);
-  return outcome;
-}
-
-namespace {
-
-void reference_visit(const std::string& path, scan_outcome& outcome) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  fs::directory_iterator entries(path, error);
-  if (error) {
-    return;
-  }
-  folder_result result;
-  std::vector<std::string> subfolders;
-  for (const fs::directory_entry& entry : entries) {
-    const std::string name = entry.path().filename().string();
-    std::string child = path;
-    if (child.empty() || child.back() != '/') {
-      child += '/';
-    }
-    child += name;
-    std::error_code kind_error;
-    const bool is_folder = fs::is_directory(fs::status(child, kind_error));
-    if (is_folder) {
-      if (!fs::is_symlink(fs::symlink_status(child, kind_error))) {
-        subfolders.push_back(child);
-      }
-      continue;
-    }
-    ++result.file_count;
-    struct stat status {};
-    if (::stat(child.c_str(), &status) == 0) {
-      result.total_size += static_cast<std::uint64_t>(status.st_size);
-    }
-  }
-  if (result.file_count > 0) {
-    outcome.rows.push_back({path, result});
-    outcome.totals.total_file_count += result.file_count;
-    outcome.totals.total_size += result.total_size;
-  }
-  for (const std::string& subfolder : subfolders) {
-    reference_visit(subfolder, outcome);
-  }
-}
-
-}  // namespace
-
-scan_outcome reference_scan(const std::string& folder) {
-  scan_outcome outcome;
-  reference_visit(folder, outcome);
-  return outcome;
-}
-
-std::string describe(const scan_outcome& outcome) {
-  std::ostringstream text;
-  text << "totals " << outcome.totals.total_file_count << " files, " << outcome.totals.total_size
-       << " bytes; rows:\n";
-  for (const directory_entry& row : outcome.rows) {
-    text << "  " << row.result.file_count << "\t" << row.result.total_size << "\t" << row.path
-         << "\n";
-  }
-  return text.str();
-}
-
-bool operator==(const scan_outcome& a, const scan_outcome& b) {
-  if (a.totals.total_file_count != b.totals.total_file_count ||
-      a.totals.total_size != b.totals.total_size || a.rows.size() != b.rows.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < a.rows.size(); ++i) {
-    if (a.rows[i].path != b.rows[i].path ||
-        a.rows[i].result.file_count != b.rows[i].result.file_count ||
-        a.rows[i].result.total_size != b.rows[i].result.total_size) {
-      return false;
-    }
-  }
-  return true;
-}
-
 int open_descriptor_count() {
   int count = 0;
   DIR* const folder = ::opendir("/proc/self/fd");
@@ -270,82 +182,4 @@ int open_descriptor_count() {
   }
   ::closedir(folder);
   return count - 1;  // the listing's own descriptor
-}
-
-namespace {
-
-constexpr int SKIP_STATUS = 77;
-constexpr gid_t NOBODY_ID = 65534;
-
-[[noreturn]] void finish_child(int pipe_fd, int status, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t written = ::write(pipe_fd, text.data() + done, text.size() - done);
-    if (written <= 0) {
-      break;
-    }
-    done += static_cast<std::size_t>(written);
-  }
-  ::_exit(status);
-}
-
-}  // namespace
-
-child_report run_in_child(const std::function<child_report()>& body, bool unprivileged,
-                          unsigned timeout_seconds) {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) {
-    return {child_report::kind::failed, "pipe: " + error_text()};
-  }
-  const pid_t child = ::fork();
-  if (child < 0) {
-    return {child_report::kind::failed, "fork: " + error_text()};
-  }
-  if (child == 0) {
-    ::close(fds[0]);
-    ::alarm(timeout_seconds);
-    if (unprivileged && ::geteuid() == 0 &&
-        (::setgroups(0, nullptr) != 0 || ::setgid(NOBODY_ID) != 0 || ::setuid(NOBODY_ID) != 0)) {
-      finish_child(fds[1], SKIP_STATUS,
-                   "cannot drop root privileges to uid/gid 65534: " + error_text());
-    }
-    child_report report;
-    try {
-      report = body();
-    } catch (const std::exception& error) {
-      report = {child_report::kind::failed, std::string("exception: ") + error.what()};
-    }
-    const int status = report.result == child_report::kind::passed    ? 0
-                       : report.result == child_report::kind::skipped ? SKIP_STATUS
-                                                                      : 1;
-    finish_child(fds[1], status, report.text);
-  }
-  ::close(fds[1]);
-  std::string text;
-  char buffer[4096];
-  ssize_t count = 0;
-  while ((count = ::read(fds[0], buffer, sizeof buffer)) != 0) {
-    if (count < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      break;
-    }
-    text.append(buffer, static_cast<std::size_t>(count));
-  }
-  ::close(fds[0]);
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFSIGNALED(status)) {
-    const int signal_number = WTERMSIG(status);
-    return {child_report::kind::failed,
-            signal_number == SIGALRM ? "the child did not finish in time (blocked?)"
-                                     : "the child died of signal " + std::to_string(signal_number)};
-  }
-  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 1;
-  if (code == SKIP_STATUS) {
-    return {child_report::kind::skipped, text};
-  }
-  return {code == 0 ? child_report::kind::passed : child_report::kind::failed, text};
 }

@@ -1,0 +1,91 @@
+#include "tests/analysis/scan_outcome.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <sstream>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The separator the walk puts between a folder and a name.
+constexpr char SEPARATOR = static_cast<char>(fs::path::preferred_separator);
+
+// Path texts are UTF-8 on Windows and the file system's own bytes elsewhere,
+// which is what the UTF-8 forms of a path give on each.
+std::string text_of(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return {text.begin(), text.end()};
+}
+
+fs::path path_of(const std::string& text) {
+  return {std::u8string(text.begin(), text.end())};
+}
+
+void reference_visit(const fs::path& folder, const std::string& text, scan_outcome& outcome) {
+  std::error_code error;
+  fs::directory_iterator entries(folder, error);
+  if (error) {
+    return;
+  }
+  // A top folder given with a separator at its end gets no second one.
+  std::string prefix = text;
+  if (prefix.empty() || (prefix.back() != SEPARATOR && prefix.back() != '/')) {
+    prefix += SEPARATOR;
+  }
+  folder_result result;
+  std::vector<std::pair<fs::path, std::string>> subfolders;
+  for (const fs::directory_entry& entry : entries) {
+    std::error_code kind_error;
+    if (fs::is_directory(fs::status(entry.path(), kind_error))) {
+      if (!fs::is_symlink(fs::symlink_status(entry.path(), kind_error))) {
+        subfolders.emplace_back(entry.path(), prefix + text_of(entry.path().filename()));
+      }
+      continue;
+    }
+    ++result.file_count;
+    // Only a regular file has a size of its own: a FIFO, a socket or a
+    // dangling link adds 0 bytes, as their status reports.
+    std::error_code size_error;
+    const std::uintmax_t size = fs::file_size(entry.path(), size_error);
+    if (!size_error) {
+      result.total_size += static_cast<std::uint64_t>(size);
+    }
+  }
+  if (result.file_count > 0) {
+    outcome.rows.push_back(directory_entry{text, result});
+    outcome.totals.total_file_count += result.file_count;
+    outcome.totals.total_size += result.total_size;
+  }
+  for (const auto& [path, path_text] : subfolders) {
+    reference_visit(path, path_text, outcome);
+  }
+}
+
+}  // namespace
+
+scan_outcome scan(const std::string& folder, unsigned threads) {
+  scan_outcome outcome;
+  outcome.totals = scan_folder(folder, outcome.rows, threads);
+  return outcome;
+}
+
+scan_outcome reference_scan(const std::string& folder) {
+  scan_outcome outcome;
+  reference_visit(path_of(folder), folder, outcome);
+  return outcome;
+}
+
+std::string describe(const scan_outcome& outcome) {
+  std::ostringstream text;
+  text << "totals " << outcome.totals.total_file_count << " files, " << outcome.totals.total_size
+       << " bytes; rows:\n";
+  for (const directory_entry& row : outcome.rows) {
+    text << "  " << row.result.file_count << "\t" << row.result.total_size << "\t" << row.path
+         << "\n";
+  }
+  return text.str();
+}
