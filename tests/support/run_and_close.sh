@@ -1,0 +1,37 @@
+# Sourced by the end-to-end scripts: fail, and run_and_close for one run of
+# the real program under X.
+
+title="Dravik Folder and Subfolder Analyzer - example.com"  # WINDOW_TITLE in app/main_window.h
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# run_and_close PROGRAM X_CLOSE_WINDOW
+# Starts the program in the current folder on $DISPLAY, sends its window a
+# real WM_DELETE_WINDOW request and waits for it to end by itself. Fails
+# unless the window shows within 20 s and the program then exits with 0
+# within 10 s. Leaves its standard output in run.out, its errors in run.err.
+run_and_close() {
+  local program=$1 closer=$2
+  "$program" >run.out 2>run.err &
+  local pid=$!
+  if ! "$closer" "$title" 20; then
+    kill "$pid" 2>/dev/null || true
+    cat run.err >&2
+    fail "no window titled \"$title\""
+  fi
+  local _
+  for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill "$pid"
+    fail "still running 10 s after the close request"
+  fi
+  local status=0
+  wait "$pid" || status=$?
+  [[ $status -eq 0 ]] || { cat run.err >&2; fail "exit status $status"; }
+}
