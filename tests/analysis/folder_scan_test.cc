@@ -1,11 +1,10 @@
 #include "analysis/folder_scan.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
@@ -100,8 +99,8 @@ TEST(scan_folder, walks_pre_order_with_each_folders_subtrees_in_listing_order) {
   // Whichever of a and b is listed first, its whole subtree comes first.
   const int a_first = row_index(outcome, tree.path("a"));
   const int b_first = row_index(outcome, tree.path("b"));
-  const int a_last = std::max(row_index(outcome, tree.path("a/a1")),
-                              row_index(outcome, tree.path("a/a2/deep")));
+  const int a_last =
+      std::max(row_index(outcome, tree.path("a/a1")), row_index(outcome, tree.path("a/a2/deep")));
   const int b_last = row_index(outcome, tree.path("b/only_folders/leaf"));
   EXPECT_TRUE(a_last < b_first || b_last < a_first) << describe(outcome);
 }
@@ -112,12 +111,12 @@ TEST(scan_folder, symbolic_links) {
   tree.file("target_folder/inside", 7);
   tree.file("target_file", 1000);
   tree.folder("links");
-  tree.link("links/to_file", "../target_file");               // counts with its target's size
-  tree.link("links/to_link_to_file", "to_file");              // followed through
-  tree.link("links/to_folder", "../target_folder");           // neither counted nor walked
-  tree.link("links/to_parent", "..");                         // a loop, never walked
-  tree.link("links/broken", "does_not_exist");                // counts, 0 bytes
-  tree.link("links/self_loop", "self_loop");                  // cannot be resolved: counts, 0 bytes
+  tree.link("links/to_file", "../target_file");      // counts with its target's size
+  tree.link("links/to_link_to_file", "to_file");     // followed through
+  tree.link("links/to_folder", "../target_folder");  // neither counted nor walked
+  tree.link("links/to_parent", "..");                // a loop, never walked
+  tree.link("links/broken", "does_not_exist");       // counts, 0 bytes
+  tree.link("links/self_loop", "self_loop");         // cannot be resolved: counts, 0 bytes
   tree.link("links/absolute_to_file", tree.path("target_file"));
 
   const scan_outcome outcome = scan(tree.root());
@@ -188,7 +187,6 @@ TEST(scan_folder, a_trailing_separator_is_not_doubled) {
   ASSERT_EQ(outcome.rows.size(), 2u) << describe(outcome);
   EXPECT_EQ(outcome.rows[0].path, tree.root() + "/") << "the top folder's path is used unchanged";
   EXPECT_EQ(outcome.rows[1].path, tree.root() + "/sub");
-
 }
 
 TEST(scan_folder, a_top_folder_that_cannot_be_listed_gives_nothing) {
@@ -238,8 +236,9 @@ TEST(scan_folder, unreadable_folders_and_unsizable_files_as_an_unprivileged_user
         expected.totals = {4, 11};
         scan_outcome actual = scan(tree.root());
         // Only the order of the top's subfolders is up to the listing.
-        std::sort(actual.rows.begin() + 1, actual.rows.end(),
-                  [](const directory_entry& a, const directory_entry& b) { return a.path < b.path; });
+        std::sort(
+            actual.rows.begin() + 1, actual.rows.end(),
+            [](const directory_entry& a, const directory_entry& b) { return a.path < b.path; });
         child_report result = compare(actual, expected, "unreadable folders");
         if (result.result != child_report::kind::passed) {
           return result;
@@ -315,10 +314,9 @@ TEST(scan_folder, deep_chain_beyond_path_max_with_few_descriptors) {
           const scan_outcome outcome = scan(tree.path("chain"), threads);
           if (outcome.totals.total_file_count != expected_files ||
               outcome.rows.size() != expected_files) {
-            return {child_report::kind::failed, std::to_string(threads) + " thread(s): " +
-                                                    std::to_string(outcome.rows.size()) +
-                                                    " rows, expected " +
-                                                    std::to_string(expected_files)};
+            return {child_report::kind::failed,
+                    std::to_string(threads) + " thread(s): " + std::to_string(outcome.rows.size()) +
+                        " rows, expected " + std::to_string(expected_files)};
           }
           // The deepest row is the side folder at depth 10,000, with its full path.
           const std::string expected_deepest = deepest_path + "/side";
@@ -333,9 +331,9 @@ TEST(scan_folder, deep_chain_beyond_path_max_with_few_descriptors) {
           for (const directory_entry& row : outcome.rows) {
             longest = std::max(longest, row.path.size());
           }
-          return {child_report::kind::failed, "no row for the deepest folder; the longest path has " +
-                                                  std::to_string(longest) + " bytes, expected " +
-                                                  std::to_string(expected_deepest.size())};
+          return {child_report::kind::failed,
+                  "no row for the deepest folder; the longest path has " + std::to_string(longest) +
+                      " bytes, expected " + std::to_string(expected_deepest.size())};
         },
         child_rights::as_started, 120);
     fail_on(report);
@@ -367,9 +365,8 @@ TEST(scan_folder, parallel_walk_equals_one_thread_walk) {
   for (int round = 0; round < 20; ++round) {
     for (unsigned threads : {2u, 3u, 8u}) {
       const scan_outcome parallel = scan(tree.root(), threads);
-      ASSERT_TRUE(parallel == one_thread)
-          << threads << " threads, round " << round << ":\n"
-          << describe(parallel);
+      ASSERT_TRUE(parallel == one_thread) << threads << " threads, round " << round << ":\n"
+                                          << describe(parallel);
     }
   }
 }

@@ -2,12 +2,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -16,7 +15,9 @@
 
 namespace {
 
-std::string error_text() { return std::strerror(errno); }
+std::string error_text() {
+  return std::strerror(errno);
+}
 
 // Removes everything below the folder open as fd, then closes fd. Climbs
 // back through ".." rather than keeping every level open, so that any depth
@@ -52,7 +53,8 @@ bool empty_and_close(int fd) {
     }
     if (!subfolder.empty()) {
       ::fchmodat(fd, subfolder.c_str(), 0700, 0);
-      const int child = ::openat(fd, subfolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      const int child =
+          ::openat(fd, subfolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (child >= 0) {
         ::close(fd);
         fd = child;
@@ -83,8 +85,8 @@ bool empty_and_close(int fd) {
 
 temp_tree::temp_tree() {
   const char* const base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                        "/folder_scan_test.XXXXXX";
+  std::string pattern =
+      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/folder_scan_test.XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) {
     ADD_FAILURE() << "mkdtemp: " << error_text();
     return;
