@@ -9,10 +9,7 @@ program=$1
 closer=$2
 # shellcheck source=../support/run_and_close.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/run_and_close.sh"
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+enter_empty_folder
 
 run_and_close "$program" "$closer"
 [[ -s gui_settings.json ]] || fail "no settings file written on close"

@@ -11,10 +11,7 @@ program=$1
 closer=$2
 # shellcheck source=../support/run_and_close.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/run_and_close.sh"
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+enter_empty_folder
 
 saved_form='^\{"width": [0-9]+, "height": [0-9]+, "x": -?[0-9]+, "y": -?[0-9]+\}$'
 

@@ -1,11 +1,19 @@
-# Sourced by the end-to-end scripts: fail, and run_and_close for one run of
-# the real program under X.
+# Sourced by the end-to-end scripts: fail, enter_empty_folder, and
+# run_and_close for one run of the real program under X.
 
 title="Dravik Folder and Subfolder Analyzer - example.com"  # WINDOW_TITLE in app/main_window.h
 
 fail() {
   echo "FAIL: $*" >&2
   exit 1
+}
+
+# Makes a new empty temporary folder the current folder; it is removed with
+# everything in it when the script exits.
+enter_empty_folder() {
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  cd "$work" || exit 1
 }
 
 # run_and_close PROGRAM X_CLOSE_WINDOW
