@@ -32,8 +32,31 @@ struct sort_row {
   Tcl_Obj* id;
 };
 
-template <typename key_type>
-void order_rows(std::vector<sort_row<key_type>>& rows, bool reverse) {
+// Reads the cell of column col of every row with one `$tree set $id $col`,
+// turning it into its key with make_key as it comes, then orders the rows
+// stably by key and returns their ids in the new order. The tree view's
+// command procedure is called directly: for a million rows the evaluation
+// around each call would cost more than the call itself. Returns false with
+// the error in the interpreter's result.
+template <typename key_type, typename make_key_type>
+bool ordered_ids(Tcl_Interp* interp, Tcl_Obj* tree, Tcl_Obj* col, Tcl_Obj* const* ids, std::size_t count,
+                 bool reverse, make_key_type make_key, std::vector<Tcl_Obj*>& ordered) {
+  Tcl_CmdInfo tree_command;
+  if (Tcl_GetCommandInfo(interp, Tcl_GetString(tree), &tree_command) == 0 || tree_command.objProc == nullptr) {
+    Tcl_SetObjResult(interp, text_obj("no tree view \"" + std::string(obj_text(tree)) + "\""));
+    return false;
+  }
+  std::vector<sort_row<key_type>> rows;
+  rows.reserve(count);
+  const tcl_ref set_word(text_obj("set"));
+  Tcl_Obj* objv[] = {tree, set_word.get(), nullptr, col};
+  for (std::size_t i = 0; i < count; ++i) {
+    objv[2] = ids[i];
+    if (tree_command.objProc(tree_command.objClientData, interp, 4, objv) != TCL_OK) return false;
+    key_type key{};
+    if (!make_key(Tcl_GetObjResult(interp), ids[i], key)) return false;
+    rows.push_back({key, ids[i]});
+  }
   // Descending is its own stable sort under the reversed comparison, so
   // equal keys keep their current order in both directions.
   if (reverse) {
@@ -41,45 +64,57 @@ void order_rows(std::vector<sort_row<key_type>>& rows, bool reverse) {
   } else {
     std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
   }
-}
-
-// Builds each row's key from its cell text, orders the rows and returns the
-// ids in the new order, or false with an error in the interpreter's result.
-template <typename key_type, typename make_key_type>
-bool ordered_ids(Tcl_Interp* interp, Tcl_Obj* const* ids, const std::vector<tcl_ref>& cells, bool reverse,
-                 make_key_type make_key, std::vector<Tcl_Obj*>& ordered) {
-  std::vector<sort_row<key_type>> rows;
-  rows.reserve(cells.size());
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    key_type key{};
-    if (!make_key(obj_text(cells[i].get()), obj_text(ids[i]), key)) {
-      Tcl_SetObjResult(interp, text_obj("expected a whole number but got \"" +
-                                        std::string(obj_text(cells[i].get())) + "\""));
-      return false;
-    }
-    rows.push_back({key, ids[i]});
-  }
-  order_rows(rows, reverse);
-  ordered.reserve(rows.size());
+  ordered.reserve(count);
   for (const auto& row : rows) ordered.push_back(row.id);
   return true;
 }
 
-bool count_key(std::string_view cell, std::string_view, std::uint64_t& key) {
-  const auto [end, error] = std::from_chars(cell.data(), cell.data() + cell.size(), key);
-  return error == std::errc{} && end == cell.data() + cell.size() && !cell.empty();
+bool count_key(Tcl_Interp* interp, Tcl_Obj* cell, std::uint64_t& key) {
+  const std::string_view text = obj_text(cell);
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), key);
+  if (error == std::errc{} && end == text.data() + text.size() && !text.empty()) return true;
+  Tcl_SetObjResult(interp, text_obj("expected a whole number but got \"" + std::string(text) + "\""));
+  return false;
 }
 
-bool size_key(std::string_view cell, std::string_view, double& key) {
-  key = parse_size(cell);
+double size_key(Tcl_Obj* cell) {
+  const double key = parse_size(obj_text(cell));
   // NaN has no place in an order; it sorts as the smallest value.
-  if (std::isnan(key)) key = -std::numeric_limits<double>::infinity();
-  return true;
+  return std::isnan(key) ? -std::numeric_limits<double>::infinity() : key;
 }
 
-bool text_key(std::string_view cell, std::string_view id, folder_key& key) {
-  key = {cell, id};
-  return true;
+// Orders the rows by the column's key: File Count by integer value, Total
+// Size by the value of its size text, any other column by its text.
+bool ordered_ids_for(Tcl_Interp* interp, Tcl_Obj* tree, Tcl_Obj* col, Tcl_Obj* const* ids, std::size_t count,
+                     bool reverse, std::vector<Tcl_Obj*>& ordered) {
+  const std::string_view column = obj_text(col);
+  if (column == "File Count") {
+    return ordered_ids<std::uint64_t>(
+        interp, tree, col, ids, count, reverse,
+        [interp](Tcl_Obj* cell, Tcl_Obj*, std::uint64_t& key) { return count_key(interp, cell, key); }, ordered);
+  }
+  if (column == "Total Size") {
+    return ordered_ids<double>(
+        interp, tree, col, ids, count, reverse,
+        [](Tcl_Obj* cell, Tcl_Obj*, double& key) {
+          key = size_key(cell);
+          return true;
+        },
+        ordered);
+  }
+  // These keys view the cells' text, so the cells are held until the rows
+  // are ordered: a cell a row lacks is a fresh object that only the
+  // interpreter's result holds.
+  std::vector<tcl_ref> cells;
+  cells.reserve(count);
+  return ordered_ids<folder_key>(
+      interp, tree, col, ids, count, reverse,
+      [&cells](Tcl_Obj* cell, Tcl_Obj* id, folder_key& key) {
+        cells.emplace_back(cell);
+        key = {obj_text(cell), obj_text(id)};
+        return true;
+      },
+      ordered);
 }
 
 int sort_column_command(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
@@ -118,35 +153,10 @@ int sort_column(Tcl_Interp* interp, Tcl_Obj* tree, Tcl_Obj* col, bool reverse) {
   Tcl_Obj** ids = nullptr;
   if (Tcl_ListObjGetElements(interp, children.get(), &count, &ids) != TCL_OK) return TCL_ERROR;
 
-  // One `$tree set $id $col` per row; it returns the cell's own object.
-  // The widget's command procedure is called directly: for a million rows
-  // the evaluation around each call would cost more than the call itself.
-  Tcl_CmdInfo tree_command;
-  if (Tcl_GetCommandInfo(interp, Tcl_GetString(tree), &tree_command) == 0 || tree_command.objProc == nullptr) {
-    Tcl_SetObjResult(interp, text_obj("no tree view \"" + std::string(obj_text(tree)) + "\""));
+  std::vector<Tcl_Obj*> ordered;
+  if (!ordered_ids_for(interp, tree, col, ids, static_cast<std::size_t>(count), reverse, ordered)) {
     return TCL_ERROR;
   }
-  std::vector<tcl_ref> cells;
-  cells.reserve(static_cast<std::size_t>(count));
-  const tcl_ref set_word(text_obj("set"));
-  Tcl_Obj* objv[] = {tree, set_word.get(), nullptr, col};
-  for (int i = 0; i < count; ++i) {
-    objv[2] = ids[i];
-    if (tree_command.objProc(tree_command.objClientData, interp, 4, objv) != TCL_OK) return TCL_ERROR;
-    cells.emplace_back(Tcl_GetObjResult(interp));
-  }
-
-  std::vector<Tcl_Obj*> ordered;
-  const std::string_view column = obj_text(col);
-  bool ok = false;
-  if (column == "File Count") {
-    ok = ordered_ids<std::uint64_t>(interp, ids, cells, reverse, count_key, ordered);
-  } else if (column == "Total Size") {
-    ok = ordered_ids<double>(interp, ids, cells, reverse, size_key, ordered);
-  } else {
-    ok = ordered_ids<folder_key>(interp, ids, cells, reverse, text_key, ordered);
-  }
-  if (!ok) return TCL_ERROR;
 
   // One call sets the whole new order: moving rows one by one is quadratic
   // in Tk's tree view and gives the same result.
