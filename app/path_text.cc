@@ -55,3 +55,15 @@ std::string display_text(std::string_view native) {
   }
   return text;
 }
+
+std::string native_path(Tcl_Obj* path) {
+  Tcl_Encoding encoding = Tcl_GetEncoding(nullptr, NATIVE_PATH_ENCODING);
+  Tcl_DString native;
+  int length = 0;
+  const char* text = Tcl_GetStringFromObj(path, &length);
+  Tcl_UtfToExternalDString(encoding, text, length, &native);
+  std::string bytes(Tcl_DStringValue(&native), static_cast<std::size_t>(Tcl_DStringLength(&native)));
+  Tcl_DStringFree(&native);
+  Tcl_FreeEncoding(encoding);
+  return bytes;
+}
