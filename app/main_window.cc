@@ -80,10 +80,10 @@ int delete_all_rows(Tcl_Interp* interp, Tcl_Obj* tree) {
   return eval_words(interp, {tree, text("delete"), rows.get()});
 }
 
-Tcl_Obj* decimal_obj(std::uint64_t value) {
+std::string decimal_text(std::uint64_t value) {
   std::array<char, 24> digits{};
   const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
-  return Tcl_NewStringObj(digits.data(), static_cast<int>(end - digits.data()));
+  return std::string(digits.data(), end);
 }
 
 // Runs a command procedure body and turns anything thrown into a Tcl error.
@@ -240,9 +240,7 @@ int analyze_folder(main_window& window) {
     totals = scan_folder(native_path(answer.get()), window.directory_results);
   }
 
-  std::array<char, 24> digits{};
-  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), totals.total_file_count).ptr;
-  const std::string count_text = "Total file count: " + std::string(digits.data(), end);
+  const std::string count_text = "Total file count: " + decimal_text(totals.total_file_count);
   const std::string size_text = "Total size: " + format_size(totals.total_size);
   if (eval_texts(interp, {window.total_file_count_label, "configure", "-text", count_text}) != TCL_OK ||
       eval_texts(interp, {window.total_size_label, "configure", "-text", size_text}) != TCL_OK) {
@@ -267,9 +265,9 @@ int populate_treeview(main_window& window) {
   // for each, which saves the memory of an object per row.
   std::vector<tcl_ref> shared_counts(SHARED_COUNT_LIMIT);
   const auto count_obj = [&](std::uint64_t count) {
-    if (count >= SHARED_COUNT_LIMIT) return decimal_obj(count);
+    if (count >= SHARED_COUNT_LIMIT) return text_obj(decimal_text(count));
     tcl_ref& shared = shared_counts[count];
-    if (shared.get() == nullptr) shared = tcl_ref(decimal_obj(count));
+    if (shared.get() == nullptr) shared = tcl_ref(text_obj(decimal_text(count)));
     return shared.get();
   };
 
