@@ -2,6 +2,7 @@
 
 #include <tk.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
@@ -45,10 +46,7 @@ void gui_test::SetUpTestSuite() {
 void gui_test::SetUp() {
   // The close request writes the settings file into the current folder.
   previous_cwd = fs::current_path();
-  std::string pattern = (fs::temp_directory_path() / "gui_cwd_XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  cwd = pattern;
-  fs::current_path(cwd);
+  fs::current_path(cwd.path);
 
   interp = Tcl_CreateInterp();
   ASSERT_EQ(Tcl_Init(interp), TCL_OK) << Tcl_GetStringResult(interp);
@@ -66,7 +64,6 @@ void gui_test::TearDown() {
   }
   std::error_code ignored;
   fs::current_path(previous_cwd, ignored);
-  fs::remove_all(cwd, ignored);
 }
 
 std::string gui_test::eval(std::initializer_list<std::string_view> words) {

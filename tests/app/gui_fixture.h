@@ -57,5 +57,5 @@ class gui_test : public ::testing::Test {
   Tcl_Interp* interp = nullptr;
   main_window* window = nullptr;
   std::filesystem::path previous_cwd;
-  std::filesystem::path cwd;
+  temp_folder cwd;  // the current folder during the test
 };

@@ -280,12 +280,12 @@ TEST_F(gui_test, close_request_saves_the_geometry_and_destroys_the_window) {
   const tcl_ref close_script(Tcl_NewStringObj(eval({"wm", "protocol", ".", "WM_DELETE_WINDOW"}).c_str(), -1));
   ASSERT_EQ(Tcl_EvalObjEx(interp, close_script.get(), TCL_EVAL_GLOBAL), TCL_OK) << Tcl_GetStringResult(interp);
   EXPECT_EQ(Tk_MainWindow(interp), nullptr);
-  EXPECT_TRUE(fs::exists(cwd / "gui_settings.json"));
+  EXPECT_TRUE(fs::exists(cwd.path / "gui_settings.json"));
 }
 
 TEST_F(gui_test, close_request_destroys_the_window_even_when_the_save_fails) {
   // A current folder that no longer exists cannot take the settings file.
-  fs::remove_all(cwd);
+  fs::remove_all(cwd.path);
   testing::internal::CaptureStdout();
   const tcl_ref close_script(Tcl_NewStringObj(eval({"wm", "protocol", ".", "WM_DELETE_WINDOW"}).c_str(), -1));
   const int status = Tcl_EvalObjEx(interp, close_script.get(), TCL_EVAL_GLOBAL);
