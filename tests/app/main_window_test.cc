@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <tk.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -280,7 +281,11 @@ TEST_F(gui_test, close_request_saves_the_geometry_and_destroys_the_window) {
   const tcl_ref close_script(Tcl_NewStringObj(eval({"wm", "protocol", ".", "WM_DELETE_WINDOW"}).c_str(), -1));
   ASSERT_EQ(Tcl_EvalObjEx(interp, close_script.get(), TCL_EVAL_GLOBAL), TCL_OK) << Tcl_GetStringResult(interp);
   EXPECT_EQ(Tk_MainWindow(interp), nullptr);
-  EXPECT_TRUE(fs::exists(cwd.path / "gui_settings.json"));
+  std::ifstream file(cwd.path / "gui_settings.json");
+  ASSERT_TRUE(file) << "no settings file";
+  std::string saved;
+  std::getline(file, saved);
+  EXPECT_EQ(saved, R"({"width": 640, "height": 480, "x": 30, "y": 40})");
 }
 
 TEST_F(gui_test, close_request_destroys_the_window_even_when_the_save_fails) {
