@@ -265,7 +265,7 @@ TEST_F(gui_test, names_show_as_utf8_in_any_locale_and_undecodable_bytes_keep_the
   }
 }
 
-TEST_F(gui_test, populate_shows_each_result_in_map_order) {
+TEST_F(gui_test, populate_shows_each_result_in_list_order) {
   window->directory_results = {{"/z last", {1, 0}}, {"/a first", {18446744073709551615ULL, 1536}},
                                {"/m \xFF", {2, 1024}}};
   insert_row("old", "1", "1 Bytes");
