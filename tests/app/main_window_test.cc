@@ -9,6 +9,7 @@
 #include "analysis/size_text.h"
 #include "app/tcl_objects.h"
 #include "tests/app/gui_fixture.h"
+#include "tests/app/system_encoding.h"
 
 namespace fs = std::filesystem;
 using rows_type = std::vector<std::vector<std::string>>;
@@ -225,23 +226,11 @@ TEST_F(gui_test, awkward_path_texts_show_verbatim) {
   EXPECT_EQ(label_text(window->total_file_count_label), "Total file count: " + std::to_string(names.size()));
 }
 
-// Sets Tcl's system encoding for the life of the object (it is process-wide).
-struct system_encoding_guard {
-  Tcl_Interp* interp;
-  std::string previous;
-  system_encoding_guard(Tcl_Interp* i, const char* name) : interp(i), previous(Tcl_GetEncodingName(nullptr)) {
-    EXPECT_EQ(Tcl_SetSystemEncoding(interp, name), TCL_OK);
-  }
-  ~system_encoding_guard() { Tcl_SetSystemEncoding(interp, previous.c_str()); }
-  system_encoding_guard(const system_encoding_guard&) = delete;
-  system_encoding_guard& operator=(const system_encoding_guard&) = delete;
-};
-
 TEST_F(gui_test, names_show_as_utf8_in_any_locale_and_undecodable_bytes_keep_their_row) {
   // iso8859-1 is Tcl's system encoding when no locale is set.
   for (const char* encoding : {"iso8859-1", "utf-8"}) {
     SCOPED_TRACE(encoding);
-    const system_encoding_guard guard(interp, encoding);
+    const scoped_system_encoding guard(encoding);
     const temp_folder base;
     const std::string root_name = "caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC";
     base.add_folder(root_name + "/bad\xFF\xFE name/ok \xF0\x9F\x93\x81");

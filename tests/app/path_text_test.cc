@@ -7,6 +7,7 @@
 #include "app/path_text.h"
 #include "app/tcl_objects.h"
 #include "app/tk_window_port.h"
+#include "tests/app/system_encoding.h"
 
 TEST(display_text, shows_valid_utf8_as_it_is_and_each_invalid_byte_as_hex) {
   struct {
@@ -31,24 +32,12 @@ TEST(display_text, shows_valid_utf8_as_it_is_and_each_invalid_byte_as_hex) {
   for (const auto& c : cases) EXPECT_EQ(display_text(c.native), c.expected) << c.native;
 }
 
-// Sets Tcl's system encoding for the life of the object.
-struct system_encoding {
-  std::string previous;
-  explicit system_encoding(const char* name) {
-    Tcl_FindExecutable(nullptr);
-    previous = Tcl_GetEncodingName(nullptr);
-    EXPECT_EQ(Tcl_SetSystemEncoding(nullptr, name), TCL_OK);
-  }
-  ~system_encoding() { Tcl_SetSystemEncoding(nullptr, previous.c_str()); }
-  system_encoding(const system_encoding&) = delete;
-  system_encoding& operator=(const system_encoding&) = delete;
-};
-
 // The chooser's text is what Tcl decoded from the file system's bytes with
 // its system encoding; native_path must give those bytes back exactly.
 TEST(native_path, gives_back_the_bytes_the_system_encoding_decoded) {
+  Tcl_FindExecutable(nullptr);
   for (const char* encoding : {"iso8859-1", "utf-8"}) {
-    const system_encoding guard(encoding);
+    const scoped_system_encoding guard(encoding);
     for (const std::string& bytes : {std::string("/tmp/caf\xC3\xA9 \xE6\x97\xA5"), std::string("/tmp/{a} [b] $c\\d")}) {
       Tcl_DString decoded;
       Tcl_ExternalToUtfDString(nullptr, bytes.data(), static_cast<int>(bytes.size()), &decoded);
@@ -59,7 +48,7 @@ TEST(native_path, gives_back_the_bytes_the_system_encoding_decoded) {
   }
   // Where no locale is set every byte maps to one character, so even names
   // that are not UTF-8 come back whole.
-  const system_encoding guard("iso8859-1");
+  const scoped_system_encoding guard("iso8859-1");
   const std::string bytes = "/tmp/bad\xFF\x80";
   Tcl_DString decoded;
   Tcl_ExternalToUtfDString(nullptr, bytes.data(), static_cast<int>(bytes.size()), &decoded);
