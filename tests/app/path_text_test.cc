@@ -32,6 +32,20 @@ TEST(display_text, shows_valid_utf8_as_it_is_and_each_invalid_byte_as_hex) {
   for (const auto& c : cases) EXPECT_EQ(display_text(c.native), c.expected) << c.native;
 }
 
+namespace {
+
+// The text Tcl makes of native bytes with its system encoding, as when it
+// lists a folder.
+tcl_ref decoded_by_tcl(const std::string& bytes) {
+  Tcl_DString decoded;
+  Tcl_ExternalToUtfDString(nullptr, bytes.data(), static_cast<int>(bytes.size()), &decoded);
+  tcl_ref text(Tcl_NewStringObj(Tcl_DStringValue(&decoded), Tcl_DStringLength(&decoded)));
+  Tcl_DStringFree(&decoded);
+  return text;
+}
+
+}  // namespace
+
 // The chooser's text is what Tcl decoded from the file system's bytes with
 // its system encoding; native_path must give those bytes back exactly.
 TEST(native_path, gives_back_the_bytes_the_system_encoding_decoded) {
@@ -39,22 +53,14 @@ TEST(native_path, gives_back_the_bytes_the_system_encoding_decoded) {
   for (const char* encoding : {"iso8859-1", "utf-8"}) {
     const scoped_system_encoding guard(encoding);
     for (const std::string& bytes : {std::string("/tmp/caf\xC3\xA9 \xE6\x97\xA5"), std::string("/tmp/{a} [b] $c\\d")}) {
-      Tcl_DString decoded;
-      Tcl_ExternalToUtfDString(nullptr, bytes.data(), static_cast<int>(bytes.size()), &decoded);
-      const tcl_ref text(Tcl_NewStringObj(Tcl_DStringValue(&decoded), Tcl_DStringLength(&decoded)));
-      Tcl_DStringFree(&decoded);
-      EXPECT_EQ(native_path(text.get()), bytes) << encoding;
+      EXPECT_EQ(native_path(decoded_by_tcl(bytes).get()), bytes) << encoding;
     }
   }
   // Where no locale is set every byte maps to one character, so even names
   // that are not UTF-8 come back whole.
   const scoped_system_encoding guard("iso8859-1");
   const std::string bytes = "/tmp/bad\xFF\x80";
-  Tcl_DString decoded;
-  Tcl_ExternalToUtfDString(nullptr, bytes.data(), static_cast<int>(bytes.size()), &decoded);
-  const tcl_ref text(Tcl_NewStringObj(Tcl_DStringValue(&decoded), Tcl_DStringLength(&decoded)));
-  Tcl_DStringFree(&decoded);
-  EXPECT_EQ(native_path(text.get()), bytes);
+  EXPECT_EQ(native_path(decoded_by_tcl(bytes).get()), bytes);
 }
 
 TEST(parse_reported_geometry, reads_what_wm_geometry_reports) {
