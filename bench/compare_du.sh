@@ -99,7 +99,8 @@ trap 'rm -rf -- "$check"' EXIT
 find "$tree" -type f -printf '%h\t%s\n' |
   LC_ALL=C awk -F'\t' '{ n[$1]++; s[$1] += $2 } END { for (d in n) printf "%d\t%.0f\t%s\n", n[d], s[d], d }' |
   LC_ALL=C sort >"$check/find_rows"
-"$scan_tool" --threads 2 --rows "$tree" | tr '\0' '\n' | LC_ALL=C sort >"$check/scan_rows"
+"$scan_tool" --threads 2 --rows "$tree" >"$check/scan_rows_walk_order"
+tr '\0' '\n' <"$check/scan_rows_walk_order" | LC_ALL=C sort >"$check/scan_rows"
 if cmp -s "$check/find_rows" "$check/scan_rows"; then
   echo "  rows: $(wc -l <"$check/scan_rows") folders, identical to find's per-folder counts and sizes"
 else
@@ -107,13 +108,14 @@ else
   diff "$check/find_rows" "$check/scan_rows" | head -20 >&2
   exit 1
 fi
-"$scan_tool" --threads 1 --rows "$tree" | cmp -s - <("$scan_tool" --threads 2 --rows "$tree") ||
+"$scan_tool" --threads 1 --rows "$tree" | cmp -s - "$check/scan_rows_walk_order" ||
   { echo "  1-thread and 2-thread rows differ" >&2; exit 1; }
 echo "  1-thread and 2-thread rows identical, in the same order"
 du_bytes=$(du -s --apparent-size -B1 "$tree" | cut -f1)
 folder_bytes=$(find "$tree" -type d -printf '%s\n' | awk '{ s += $1 } END { printf "%.0f", s }')
-scan_bytes=$("$scan_tool" --threads 2 "$tree" | sed -n 's/^total size: \([0-9]*\).*/\1/p')
-scan_files=$("$scan_tool" --threads 2 "$tree" | sed -n 's/^total file count: //p')
+scan_summary=$("$scan_tool" --threads 2 "$tree")
+scan_bytes=$(sed -n 's/^total size: \([0-9]*\).*/\1/p' <<<"$scan_summary")
+scan_files=$(sed -n 's/^total file count: //p' <<<"$scan_summary")
 if [[ $((du_bytes - folder_bytes)) -ne $scan_bytes || $file_count -ne $scan_files ]]; then
   echo "  totals DIFFER: scan $scan_files files, $scan_bytes bytes; find $file_count files;" \
     "du $du_bytes bytes less $folder_bytes bytes of folders" >&2
@@ -121,7 +123,7 @@ if [[ $((du_bytes - folder_bytes)) -ne $scan_bytes || $file_count -ne $scan_file
 fi
 echo "  totals: $scan_files files, $scan_bytes bytes = du ($du_bytes) less the folders' own $folder_bytes bytes"
 "$scan_tool" --threads 1 "$tree" | sed -n 's/^peak memory/  scan peak memory, 1 thread/p'
-"$scan_tool" --threads 2 "$tree" | sed -n 's/^peak memory/  scan peak memory, 2 threads/p'
+sed -n 's/^peak memory/  scan peak memory, 2 threads/p' <<<"$scan_summary"
 
 # --- Timing -----------------------------------------------------------------
 echo
