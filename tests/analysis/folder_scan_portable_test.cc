@@ -13,7 +13,6 @@
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <utility>
 #include <vector>
 
 #include "analysis/folder_scan.h"
@@ -22,20 +21,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// The separator the walk puts between a folder and a name.
-constexpr char SEPARATOR = static_cast<char>(fs::path::preferred_separator);
-
-// Path texts are UTF-8 on Windows and the file system's bytes elsewhere; the
-// tests use UTF-8 names, which are both.
-std::string text_of(const fs::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
-fs::path path_of(std::string_view utf8) {
-  return fs::path(std::u8string(utf8.begin(), utf8.end()));
-}
 
 // The form of an absolute path that the system takes verbatim: on Windows
 // the "\\?\" form, which skips the trimming of trailing dots and spaces

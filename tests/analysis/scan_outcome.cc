@@ -11,20 +11,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The separator the walk puts between a folder and a name.
-constexpr char SEPARATOR = static_cast<char>(fs::path::preferred_separator);
-
-// Path texts are UTF-8 on Windows and the file system's own bytes elsewhere,
-// which is what the UTF-8 forms of a path give on each.
-std::string text_of(const fs::path& path) {
-  const std::u8string text = path.u8string();
-  return {text.begin(), text.end()};
-}
-
-fs::path path_of(const std::string& text) {
-  return {std::u8string(text.begin(), text.end())};
-}
-
 void reference_visit(const fs::path& folder, const std::string& text, scan_outcome& outcome) {
   std::error_code error;
   fs::directory_iterator entries(folder, error);
@@ -66,6 +52,15 @@ void reference_visit(const fs::path& folder, const std::string& text, scan_outco
 }
 
 }  // namespace
+
+std::string text_of(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return {text.begin(), text.end()};
+}
+
+fs::path path_of(std::string_view text) {
+  return {std::u8string(text.begin(), text.end())};
+}
 
 scan_outcome scan(const std::string& folder, unsigned threads) {
   scan_outcome outcome;

@@ -2,9 +2,21 @@
 // and totals of one scan, and a reference walk to compare them with.
 #pragma once
 
+#include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "analysis/folder_scan.h"
+
+// The separator the walk puts between a folder and a name.
+inline constexpr char SEPARATOR =
+    static_cast<char>(std::filesystem::path::preferred_separator);
+
+// Path texts are UTF-8 on Windows and the file system's own bytes elsewhere,
+// which is what the UTF-8 forms of a path give on each: the text of path, and
+// the path of text.
+std::string text_of(const std::filesystem::path& path);
+std::filesystem::path path_of(std::string_view text);
 
 // The rows and totals of one scan.
 struct scan_outcome {
