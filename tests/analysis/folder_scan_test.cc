@@ -192,12 +192,15 @@ TEST(scan_folder, a_trailing_separator_is_not_doubled) {
 TEST(scan_folder, a_top_folder_that_cannot_be_listed_gives_nothing) {
   temp_tree tree;
   tree.file("plain_file", 3);
-  directory_result_list rows = {{"stale", {1, 1}}};
-  for (const std::string& path : {tree.path("plain_file"), tree.path("missing"), std::string()}) {
-    const scan_totals totals = scan_folder(path, rows, 2);
-    EXPECT_TRUE(rows.empty()) << "\"" << path << "\": earlier rows are replaced";
-    EXPECT_EQ(totals.total_file_count, 0u);
-    EXPECT_EQ(totals.total_size, 0u);
+  for (unsigned threads : {1u, 2u}) {
+    for (const std::string& path : {tree.path("plain_file"), tree.path("missing"), std::string()}) {
+      directory_result_list rows = {{"stale", {1, 1}}};
+      const scan_totals totals = scan_folder(path, rows, threads);
+      EXPECT_TRUE(rows.empty()) << "\"" << path << "\", " << threads
+                                << " thread(s): earlier rows are replaced";
+      EXPECT_EQ(totals.total_file_count, 0u);
+      EXPECT_EQ(totals.total_size, 0u);
+    }
   }
 }
 
