@@ -239,9 +239,11 @@ TEST(scan_folder, unreadable_folders_and_unsizable_files_as_an_unprivileged_user
         expected.totals = {4, 11};
         scan_outcome actual = scan(tree.root());
         // Only the order of the top's subfolders is up to the listing.
-        std::sort(
-            actual.rows.begin() + 1, actual.rows.end(),
-            [](const directory_entry& a, const directory_entry& b) { return a.path < b.path; });
+        if (!actual.rows.empty()) {
+          std::sort(
+              actual.rows.begin() + 1, actual.rows.end(),
+              [](const directory_entry& a, const directory_entry& b) { return a.path < b.path; });
+        }
         child_report result = compare(actual, expected, "unreadable folders");
         if (result.result != child_report::kind::passed) {
           return result;
