@@ -6,33 +6,17 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "settings/window_settings.h"
+#include "tests/settings/settings_fixture.h"
 
 namespace {
 
 void check(bool condition) {
   if (!condition) std::abort();
-}
-
-// Accepts what a toolkit would: WxH+X+Y with decimal integers.
-bool plausible_geometry(const std::string& text) {
-  std::size_t i = 0;
-  auto digits = [&](bool allow_minus) {
-    if (allow_minus && i < text.size() && text[i] == '-') ++i;
-    const std::size_t start = i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-    return i > start;
-  };
-  if (!digits(false) || i >= text.size() || text[i++] != 'x' || !digits(false)) return false;
-  if (i == text.size()) return true;
-  if (text[i++] != '+' || !digits(true)) return false;
-  if (i >= text.size() || text[i++] != '+' || !digits(true)) return false;
-  return i == text.size();
 }
 
 }  // namespace
@@ -42,20 +26,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream file(SETTINGS_FILE, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
-  std::vector<std::string> requests;
-  window_port window;
-  window.request_geometry = [&](const std::string& geometry) -> std::optional<std::string> {
-    requests.push_back(geometry);
-    if (plausible_geometry(geometry)) return std::nullopt;
-    return "bad geometry specifier";
-  };
-  window.current_geometry = [] { return geometry_reading{window_geometry{}, {}}; };
-
+  // The fake window judges each geometry text as the toolkit does.
+  fake_window window;
   std::ostringstream out;
-  load_window_settings(window, out);
+  load_window_settings(window.port(), out);
+  const std::vector<std::string>& requests = window.requests;
   const std::string printed = out.str();
   if (printed.empty()) {
-    check(requests.size() == 1 && plausible_geometry(requests[0]));
+    check(requests.size() == 1 && !fake_window::tk_judge(requests[0]));
   } else {
     const std::string prefix = "Error loading window settings: ";
     check(printed.compare(0, prefix.size(), prefix) == 0);
