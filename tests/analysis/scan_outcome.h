@@ -9,8 +9,7 @@
 #include "analysis/folder_scan.h"
 
 // The separator the walk puts between a folder and a name.
-inline constexpr char SEPARATOR =
-    static_cast<char>(std::filesystem::path::preferred_separator);
+inline constexpr char SEPARATOR = static_cast<char>(std::filesystem::path::preferred_separator);
 
 // Path texts are UTF-8 on Windows and the file system's own bytes elsewhere,
 // which is what the UTF-8 forms of a path give on each: the text of path, and
