@@ -6,11 +6,13 @@
 #include <cstdio>
 
 #include "app/main_window.h"
+#include "app/startup.h"
 
 int main(int, char** argv) {
+  connect_standard_streams();
   Tcl_FindExecutable(argv[0]);
   Tcl_Interp* interp = Tcl_CreateInterp();
-  if (Tcl_Init(interp) != TCL_OK) {
+  if (locate_script_libraries(interp) != TCL_OK || Tcl_Init(interp) != TCL_OK) {
     std::fprintf(stderr, "folder_analyzer: cannot start Tcl: %s\n", Tcl_GetStringResult(interp));
     Tcl_DeleteInterp(interp);
     return 1;

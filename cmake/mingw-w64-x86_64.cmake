@@ -1,5 +1,8 @@
-# Cross-compiles the portable libraries and their tests for Windows x86-64
-# with Debian's MinGW-w64 (POSIX thread model, for std::thread).
+# Cross-compiles for Windows x86-64 with Debian's MinGW-w64 (POSIX thread
+# model, for std::thread).
+#
+# The Tk program needs a Windows Tcl/Tk 8.6: pass its install prefix, as
+# printed by scripts/build-tcltk-windows.sh, in TCLTK_WINDOWS_PREFIX.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -7,7 +10,16 @@ set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 
+set(TCLTK_WINDOWS_PREFIX "" CACHE PATH "Install prefix of Tcl/Tk 8.6 built for Windows x86-64")
+# try_compile projects read this file again; hand them the prefix too.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES TCLTK_WINDOWS_PREFIX)
+
+# Libraries and headers come from the MinGW sysroot and, when given, the
+# Tcl/Tk prefix, never from the host.
 set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
+if(TCLTK_WINDOWS_PREFIX)
+  list(APPEND CMAKE_FIND_ROOT_PATH ${TCLTK_WINDOWS_PREFIX})
+endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -116,6 +116,13 @@ tcl_src=$(find "$work" -maxdepth 1 -type d -name 'tcl8.6-*' | head -n 1)
 tk_src=$(find "$work" -maxdepth 1 -type d -name 'tk8.6-*' | head -n 1)
 [[ -d $tcl_src/win && -d $tk_src/win ]] || die "source packages have no win/ folders"
 
+# Tcl links against and installs the zlib in compat/zlib/win64; put
+# Debian's build there (same zlib release as the bundled headers) so no
+# prebuilt binary from the tarball reaches the program.
+zlib_dir="$tcl_src/compat/zlib/win64"
+rm -f "$zlib_dir"/*
+cp "/usr/$host/lib/zlib1.dll" "/usr/$host/lib/libz.dll.a" "$zlib_dir/"
+
 jobs=2
 say "building Tcl"
 mkdir "$work/tcl-build"
@@ -129,9 +136,6 @@ mkdir "$work/tk-build"
   "$tk_src/win/configure" --host=$host --enable-64bit --enable-threads --prefix="$stage" \
     --with-tcl="$work/tcl-build" >&2 &&
   make -j"$jobs" >&2 && make install >&2)
-
-# Debian's zlib1.dll replaces the one Tcl's tarball carries prebuilt.
-install -m 644 "/usr/$host/lib/zlib1.dll" "$stage/bin/zlib1.dll"
 
 # Drop what a program linking against the DLLs never uses at run time.
 rm -rf "$stage/man" "$stage/share/man"

@@ -3,8 +3,9 @@
 #   sanitize  the whole suite, GUI tests included, under ASan + UBSan (leaks on)
 #   fuzz      each libFuzzer target for FUZZ_SECONDS (default 30) seconds
 #   tidy      clang-tidy over the project's sources, warnings as errors
-#   windows   the portable libraries and their tests cross-built for Windows
-#             x86-64 with MinGW-w64 and run under wine
+#   windows   the program and the portable tests cross-built for Windows
+#             x86-64 with MinGW-w64 and run under wine (with a smoke test of
+#             the window), then both packages made and checked
 # Usage: scripts/check.sh [step...]   (no step: all of them, in that order)
 set -euo pipefail
 
@@ -14,7 +15,7 @@ if [[ ${#steps[@]} -eq 0 ]]; then
   steps=(sanitize fuzz tidy windows)
 fi
 
-"$root/scripts/setup.sh" clang clang-tidy libclang-rt-14-dev g++-mingw-w64-x86-64 wine64
+"$root/scripts/setup.sh" clang clang-tidy libclang-rt-14-dev g++-mingw-w64-x86-64 wine64 wine dpkg-dev
 
 banner() { printf '\n==== %s ====\n' "$*"; }
 
@@ -75,14 +76,22 @@ run_tidy() {
 }
 
 run_windows() {
-  local build="$root/build-windows"
-  banner "Windows x86-64 build (MinGW-w64) and its tests under wine"
+  local build="$root/build-windows" started=$SECONDS tcltk_prefix
+  banner "Windows x86-64 build (MinGW-w64): the program and the tests under wine, the packages"
+  # Tcl/Tk for Windows, built once and cached (see the script).
+  tcltk_prefix=$("$root/scripts/build-tcltk-windows.sh")
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-    -DANALYZER_BUILD_APP=OFF -DANALYZER_BUILD_BENCH=OFF -DANALYZER_WERROR=ON
+    -DTCLTK_WINDOWS_PREFIX="$tcltk_prefix" \
+    -DANALYZER_BUILD_BENCH=OFF -DANALYZER_WERROR=ON
   cmake --build "$build"
   export WINEDEBUG=-all WINEPREFIX="$build/wineprefix"
+  # The smoke test (windows_smoke) starts its own X server.
   ctest --test-dir "$build" --output-on-failure
+  banner "packages"
+  "$root/scripts/package.sh"
+  "$root/tests/windows/package_check.sh" "$root/dist"
+  echo "windows gate: $((SECONDS - started)) s"
 }
 
 for step in "${steps[@]}"; do

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "app/main_window.h"
+#include "app/startup.h"
 #include "app/tcl_objects.h"
 
 int main(int argc, char** argv) {
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
   Tcl_FindExecutable(argv[0]);
   Tcl_Interp* interp = Tcl_CreateInterp();
   main_window* window = nullptr;
-  if (Tcl_Init(interp) != TCL_OK || Tk_Init(interp) != TCL_OK ||
+  if (locate_script_libraries(interp) != TCL_OK || Tcl_Init(interp) != TCL_OK || Tk_Init(interp) != TCL_OK ||
       (window = build_main_window(interp)) == nullptr) {
     std::fprintf(stderr, "browse_window: %s\n", Tcl_GetStringResult(interp));
     return 1;
