@@ -23,7 +23,8 @@ int main(int, char** argv) {
     return 1;
   }
   if (build_main_window(interp) == nullptr) {
-    std::fprintf(stderr, "folder_analyzer: cannot build the window: %s\n", Tcl_GetStringResult(interp));
+    std::fprintf(stderr, "folder_analyzer: cannot build the window: %s\n",
+                 Tcl_GetStringResult(interp));
     Tcl_DeleteInterp(interp);
     return 1;
   }

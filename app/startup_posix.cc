@@ -4,4 +4,6 @@
 
 void connect_standard_streams() {}
 
-int locate_script_libraries(Tcl_Interp*) { return TCL_OK; }
+int locate_script_libraries(Tcl_Interp*) {
+  return TCL_OK;
+}

@@ -1,11 +1,11 @@
 // On Windows the program is a GUI-subsystem executable shipped with its own
 // Tcl and Tk: tcl86.dll and tk86.dll beside folder_analyzer.exe, their
 // scripts in lib/tcl8.6 and lib/tk8.6 of the same folder.
-#include "app/startup.h"
-
 #include <windows.h>
 
 #include <cstdio>
+
+#include "app/startup.h"
 
 namespace {
 
@@ -17,10 +17,12 @@ bool leads_somewhere(DWORD which) {
 // Tcl takes its library from $tcl_library before anything else once it is
 // set, and Tk's lookup does the same with $tk_library, so neither reads
 // TCL_LIBRARY or TK_LIBRARY nor searches folders of another installation.
-int pin_library(Tcl_Interp* interp, Tcl_Obj* program_folder, const char* variable, const char* name) {
+int pin_library(Tcl_Interp* interp, Tcl_Obj* program_folder, const char* variable,
+                const char* name) {
   Tcl_Obj* parts[] = {Tcl_NewStringObj("lib", -1), Tcl_NewStringObj(name, -1)};
   Tcl_Obj* library = Tcl_FSJoinToPath(program_folder, 2, parts);
-  return Tcl_SetVar2Ex(interp, variable, nullptr, library, TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG) == nullptr
+  return Tcl_SetVar2Ex(interp, variable, nullptr, library, TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG) ==
+                 nullptr
              ? TCL_ERROR
              : TCL_OK;
 }

@@ -21,8 +21,8 @@ int main(int argc, char** argv) {
   Tcl_FindExecutable(argv[0]);
   Tcl_Interp* interp = Tcl_CreateInterp();
   main_window* window = nullptr;
-  if (locate_script_libraries(interp) != TCL_OK || Tcl_Init(interp) != TCL_OK || Tk_Init(interp) != TCL_OK ||
-      (window = build_main_window(interp)) == nullptr) {
+  if (locate_script_libraries(interp) != TCL_OK || Tcl_Init(interp) != TCL_OK ||
+      Tk_Init(interp) != TCL_OK || (window = build_main_window(interp)) == nullptr) {
     std::fprintf(stderr, "browse_window: %s\n", Tcl_GetStringResult(interp));
     return 1;
   }

@@ -34,13 +34,14 @@ int main(int argc, char** argv) {
   }
   Tcl_FindExecutable(argv[0]);
   Tcl_Interp* interp = Tcl_CreateInterp();
-  if (locate_script_libraries(interp) != TCL_OK || Tcl_Init(interp) != TCL_OK || Tk_Init(interp) != TCL_OK ||
-      build_main_window(interp) == nullptr) {
+  if (locate_script_libraries(interp) != TCL_OK || Tcl_Init(interp) != TCL_OK ||
+      Tk_Init(interp) != TCL_OK || build_main_window(interp) == nullptr) {
     std::fprintf(stderr, "window_script: %s\n", Tcl_GetStringResult(interp));
     return 1;
   }
   Tcl_Obj* arguments = Tcl_NewListObj(0, nullptr);
-  for (int i = 2; i < argc; ++i) Tcl_ListObjAppendElement(nullptr, arguments, argument_obj(argv[i]));
+  for (int i = 2; i < argc; ++i)
+    Tcl_ListObjAppendElement(nullptr, arguments, argument_obj(argv[i]));
   Tcl_SetVar2Ex(interp, "argv", nullptr, arguments, TCL_GLOBAL_ONLY);
   Tcl_Obj* script = argument_obj(argv[1]);
   Tcl_IncrRefCount(script);
@@ -48,7 +49,8 @@ int main(int argc, char** argv) {
   Tcl_DecrRefCount(script);
   if (status != TCL_OK) {
     const char* trace = Tcl_GetVar(interp, "errorInfo", TCL_GLOBAL_ONLY);
-    std::fprintf(stderr, "window_script: %s\n", trace != nullptr ? trace : Tcl_GetStringResult(interp));
+    std::fprintf(stderr, "window_script: %s\n",
+                 trace != nullptr ? trace : Tcl_GetStringResult(interp));
     Tcl_DeleteInterp(interp);
     return 1;
   }

@@ -26,8 +26,8 @@ trap 'stop_wine; rm -rf "$top"' EXIT
 step() { printf -- '-- %s\n' "$*"; }
 
 step "0. GUI subsystem"
-x86_64-w64-mingw32-objdump -p "$program" | grep -q '^Subsystem.*(Windows GUI)' ||
-  fail "$program is not a GUI-subsystem executable"
+headers=$(x86_64-w64-mingw32-objdump -p "$program")
+grep -q '^Subsystem.*(Windows GUI)' <<<"$headers" || fail "$program is not a GUI-subsystem executable"
 
 build_x_close_window "$top"
 prepare_wine
