@@ -15,7 +15,7 @@ if [[ ${#steps[@]} -eq 0 ]]; then
   steps=(sanitize fuzz tidy windows)
 fi
 
-"$root/scripts/setup.sh" clang clang-tidy libclang-rt-14-dev g++-mingw-w64-x86-64 wine64 wine dpkg-dev
+"$root/scripts/setup.sh" clang clang-tidy libclang-rt-14-dev g++-mingw-w64-x86-64 wine64 wine dpkg-dev unzip
 
 banner() { printf '\n==== %s ====\n' "$*"; }
 

@@ -33,6 +33,10 @@ if [[ $(id -u) -ne 0 ]]; then
 fi
 
 echo "Installing: ${missing[*]}"
+# man-db's trigger rebuilds its whole database after each install, which took
+# minutes for wine alone; nothing here reads manual pages.
+echo 'man-db man-db/auto-update boolean false' | debconf-set-selections
+rm -f /var/lib/man-db/auto-update
 export DEBIAN_FRONTEND=noninteractive
 if ! apt-get install -y --no-install-recommends "${missing[@]}"; then
   apt-get update
