@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/startup.h"
+#include "app/tcl_objects.h"
 
 namespace {
 
@@ -19,12 +20,13 @@ bool leads_somewhere(DWORD which) {
 // TCL_LIBRARY or TK_LIBRARY nor searches folders of another installation.
 int pin_library(Tcl_Interp* interp, Tcl_Obj* program_folder, const char* variable,
                 const char* name) {
-  Tcl_Obj* parts[] = {Tcl_NewStringObj("lib", -1), Tcl_NewStringObj(name, -1)};
-  Tcl_Obj* library = Tcl_FSJoinToPath(program_folder, 2, parts);
-  return Tcl_SetVar2Ex(interp, variable, nullptr, library, TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG) ==
-                 nullptr
-             ? TCL_ERROR
-             : TCL_OK;
+  const tcl_ref lib(text_obj("lib"));
+  const tcl_ref library_name(text_obj(name));
+  Tcl_Obj* parts[] = {lib.get(), library_name.get()};
+  const tcl_ref library(Tcl_FSJoinToPath(program_folder, 2, parts));
+  const int flags = TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG;
+  if (Tcl_SetVar2Ex(interp, variable, nullptr, library.get(), flags) == nullptr) return TCL_ERROR;
+  return TCL_OK;
 }
 
 }  // namespace
@@ -42,25 +44,17 @@ void connect_standard_streams() {
 
 int locate_script_libraries(Tcl_Interp* interp) {
   const char* executable = Tcl_GetNameOfExecutable();
-  if (executable == nullptr) {
-    Tcl_SetObjResult(interp, Tcl_NewStringObj("cannot tell where the program is", -1));
+  const tcl_ref parts(executable != nullptr
+                          ? Tcl_FSSplitPath(tcl_ref(text_obj(executable)).get(), nullptr)
+                          : nullptr);
+  int count = 0;
+  if (parts.get() == nullptr || Tcl_ListObjLength(nullptr, parts.get(), &count) != TCL_OK ||
+      count < 2) {
+    Tcl_SetObjResult(interp, text_obj("cannot tell which folder the program is in"));
     return TCL_ERROR;
   }
-  Tcl_Obj* parts = Tcl_FSSplitPath(Tcl_NewStringObj(executable, -1), nullptr);
-  Tcl_IncrRefCount(parts);
-  int count = 0;
-  int result = Tcl_ListObjLength(interp, parts, &count);
-  if (result == TCL_OK && count < 2) {
-    Tcl_SetObjResult(interp, Tcl_NewStringObj("cannot tell where the program is", -1));
-    result = TCL_ERROR;
-  }
-  if (result == TCL_OK) {
-    Tcl_Obj* program_folder = Tcl_FSJoinPath(parts, count - 1);
-    Tcl_IncrRefCount(program_folder);
-    result = pin_library(interp, program_folder, "tcl_library", "tcl8.6");
-    if (result == TCL_OK) result = pin_library(interp, program_folder, "tk_library", "tk8.6");
-    Tcl_DecrRefCount(program_folder);
-  }
-  Tcl_DecrRefCount(parts);
-  return result;
+  const tcl_ref program_folder(Tcl_FSJoinPath(parts.get(), count - 1));
+  if (pin_library(interp, program_folder.get(), "tcl_library", "tcl8.6") != TCL_OK)
+    return TCL_ERROR;
+  return pin_library(interp, program_folder.get(), "tk_library", "tk8.6");
 }

@@ -3,7 +3,9 @@
 # The Windows program under wine on $DISPLAY (no window manager), each step
 # with a bounded time:
 #   0. it is a GUI-subsystem executable;
-#   1. started in an empty folder, its window appears with its title;
+#   1. started in an empty folder, its window appears with its title, even
+#      with TCL_LIBRARY and TK_LIBRARY naming script libraries that would end
+#      it (it uses the ones shipped beside it);
 #   2. a Browse of a small tree shows the expected totals and rows;
 #   3. each heading click sorts, the second click the other way round;
 #   4. a close request writes gui_settings.json in its exact form, and a
@@ -33,8 +35,13 @@ build_x_close_window "$top"
 prepare_wine
 
 step "1 and 4. window, close request, settings file"
+mkdir -p "$top/decoy/tcl8.6" "$top/decoy/tk8.6"
+# A library that fails only makes Tcl try the next place; one that exits
+# shows that it was read at all.
+echo 'exit 3' >"$top/decoy/tcl8.6/init.tcl"
+echo 'exit 4' >"$top/decoy/tk8.6/tk.tcl"
 mkdir "$top/run" && cd "$top/run"
-run_under_wine "$program"
+TCL_LIBRARY="Z:$top/decoy/tcl8.6" TK_LIBRARY="Z:$top/decoy/tk8.6" run_under_wine "$program"
 [[ ! -s run.out ]] || fail "first run printed: $(cat run.out)"
 saved_form='^\{"width": [0-9]+, "height": [0-9]+, "x": -?[0-9]+, "y": -?[0-9]+\}$'
 first=$(cat gui_settings.json) || fail "no settings file after the first close"
