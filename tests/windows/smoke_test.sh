@@ -69,8 +69,9 @@ echo "third run saved: $third"
 
 step "2 and 3. Browse and sorting"
 # Distinct counts and sizes, so that every sort has one right answer; the
-# size texts do not sort as plain text.
-tree="$top/tree"
+# size texts do not sort as plain text. The top folder's name holds what Tcl
+# would read as syntax, which must stay plain text.
+tree="$top/my tree {a} [b] \$c;"
 mkdir -p "$tree/b_sub" "$tree/c_sub/deep"
 head -c 2048 /dev/zero >"$tree/top.bin"
 for name in one two three; do head -c 300 /dev/zero >"$tree/b_sub/$name.bin"; done
