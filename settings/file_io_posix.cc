@@ -63,8 +63,8 @@ std::error_code open_temporary(const std::filesystem::path& path, int& fd, bool&
 // Gives the new file the owner and permissions of like. The owner comes
 // first: changing it clears set-id bits that the mode then restores.
 std::error_code copy_owner_and_mode(int fd, int like) {
-  struct stat wanted{};
-  struct stat created{};
+  struct stat wanted {};
+  struct stat created {};
   if (::fstat(like, &wanted) != 0 || ::fstat(fd, &created) != 0) return last_error();
   if (wanted.st_uid != created.st_uid || wanted.st_gid != created.st_gid) {
     const uid_t owner = wanted.st_uid != created.st_uid ? wanted.st_uid : static_cast<uid_t>(-1);
@@ -107,7 +107,7 @@ read_result read_regular_file(const std::filesystem::path& path, std::size_t max
     return read_result::open_failed;
   }
   const native_file file(fd);
-  struct stat status{};
+  struct stat status {};
   if (::fstat(fd, &status) != 0) {
     error = last_error();
     return read_result::read_failed;
@@ -132,7 +132,7 @@ std::error_code open_for_update(const std::filesystem::path& path, native_file& 
 }
 
 std::error_code describe_file(const native_file& file, file_facts& facts) {
-  struct stat status{};
+  struct stat status {};
   if (::fstat(descriptor(file), &status) != 0) return last_error();
   facts.regular = S_ISREG(status.st_mode);
   facts.link_count = status.st_nlink;

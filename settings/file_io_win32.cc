@@ -43,9 +43,9 @@ std::error_code native_file::close() {
 read_result read_regular_file(const std::filesystem::path& path, std::size_t max_size,
                               std::string& text, std::error_code& error) {
   // Backup semantics let a folder open too, so that it is recognised as one.
-  const HANDLE handle =
-      ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD code = ::GetLastError();
     if (is_missing(code)) return read_result::missing;
@@ -80,9 +80,9 @@ read_result read_regular_file(const std::filesystem::path& path, std::size_t max
 }
 
 std::error_code open_for_update(const std::filesystem::path& path, native_file& file) {
-  const HANDLE handle =
-      ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return last_error();
   file = native_file(reinterpret_cast<std::intptr_t>(handle));
   return {};
@@ -103,8 +103,8 @@ std::error_code describe_file(const native_file& file, file_facts& facts) {
 // saved in place of the old one would.
 std::error_code create_temporary(const std::filesystem::path& path, const native_file*,
                                  native_file& file, bool& named) {
-  const HANDLE handle =
-      ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const std::error_code error = last_error();
     if (error.value() == ERROR_FILE_EXISTS || error.value() == ERROR_ALREADY_EXISTS) {
@@ -150,7 +150,8 @@ unsigned long current_process_id() {
 }
 
 bool process_is_running(unsigned long id) {
-  const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
+  const HANDLE process =
+      ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
   if (process == nullptr) return ::GetLastError() != ERROR_INVALID_PARAMETER;
   DWORD exit_code = 0;
   const bool running = !::GetExitCodeProcess(process, &exit_code) || exit_code == STILL_ACTIVE;

@@ -217,7 +217,7 @@ void remove_leftovers(const fs::path& folder, const fs::path& file_name) {
   std::error_code error;
   for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
        entry.increment(error)) {
-    const fs::path::string_type& name = entry->path().filename().native();
+    const fs::path::string_type name = entry->path().filename().native();
     if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
     unsigned long id = 0;
     std::size_t at = prefix.size();
@@ -230,7 +230,8 @@ void remove_leftovers(const fs::path& folder, const fs::path& file_name) {
     for (++at; valid && at < name.size(); ++at) valid = name[at] >= '0' && name[at] <= '9';
     if (!valid || id == own_id || process_is_running(id)) continue;
     std::error_code ignored;
-    if (entry->symlink_status(ignored).type() == fs::file_type::regular) fs::remove(*entry, ignored);
+    if (entry->symlink_status(ignored).type() == fs::file_type::regular)
+      fs::remove(*entry, ignored);
   }
 }
 
@@ -258,9 +259,11 @@ failure replace_settings_file(const std::string& text) {
     return "cannot replace " + shown + ": not a regular file";
   } else {
     // A file this user may not write stays as it is.
-    if ((error = open_for_update(target, existing))) return error_text("cannot write " + shown, error);
+    if ((error = open_for_update(target, existing)))
+      return error_text("cannot write " + shown, error);
     file_facts facts;
-    if ((error = describe_file(existing, facts))) return error_text("cannot examine " + shown, error);
+    if ((error = describe_file(existing, facts)))
+      return error_text("cannot examine " + shown, error);
     if (!facts.regular) return "cannot replace " + shown + ": not a regular file";
     if (facts.link_count > 1) return write_in_place(existing, text, shown);
   }
@@ -282,7 +285,8 @@ failure replace_settings_file(const std::string& text) {
                              named);
   }
   if (error) {
-    if (existing.is_open() && is_permission_error(error)) return write_in_place(existing, text, shown);
+    if (existing.is_open() && is_permission_error(error))
+      return write_in_place(existing, text, shown);
     return error_text("cannot create a temporary file beside " + shown, error);
   }
   reached(save_step::created);

@@ -6,7 +6,6 @@
 #include <sstream>
 #include <stdexcept>
 
-
 namespace fs = std::filesystem;
 
 scoped_temp_cwd::scoped_temp_cwd() : previous_(fs::current_path()) {
