@@ -21,8 +21,8 @@ bool read_char(std::string_view& text, char& c) {
 }
 
 // Runs a winfo or wm query and reads its integer result.
-bool query_number(Tcl_Interp* interp, std::initializer_list<std::string_view> words,
-                  long long& value, std::string& error) {
+bool query_number(Tcl_Interp* interp, std::initializer_list<std::string_view> words, long long& value,
+                  std::string& error) {
   if (eval_texts(interp, words) != TCL_OK) {
     error = result_text(interp);
     return false;
@@ -68,17 +68,15 @@ std::string without_tcl_nul(std::string_view text) {
 
 }  // namespace
 
-std::optional<window_geometry> parse_reported_geometry(std::string_view text,
-                                                       long long screen_width,
+std::optional<window_geometry> parse_reported_geometry(std::string_view text, long long screen_width,
                                                        long long screen_height) {
   window_geometry geometry;
   char x_char = 0;
   char x_sign = 0;
   char y_sign = 0;
   if (!read_number(text, geometry.width) || !read_char(text, x_char) || x_char != 'x' ||
-      !read_number(text, geometry.height) || !read_char(text, x_sign) ||
-      !read_number(text, geometry.x) || !read_char(text, y_sign) ||
-      !read_number(text, geometry.y) || !text.empty()) {
+      !read_number(text, geometry.height) || !read_char(text, x_sign) || !read_number(text, geometry.x) ||
+      !read_char(text, y_sign) || !read_number(text, geometry.y) || !text.empty()) {
     return std::nullopt;
   }
   if ((x_sign != '+' && x_sign != '-') || (y_sign != '+' && y_sign != '-')) return std::nullopt;
@@ -89,8 +87,7 @@ std::optional<window_geometry> parse_reported_geometry(std::string_view text,
 
 window_port make_tk_window_port(Tcl_Interp* interp, const std::string& root_path) {
   window_port port;
-  port.request_geometry = [interp,
-                           root_path](const std::string& geometry) -> std::optional<std::string> {
+  port.request_geometry = [interp, root_path](const std::string& geometry) -> std::optional<std::string> {
     if (eval_texts(interp, {"wm", "geometry", root_path, with_tcl_nul(geometry)}) == TCL_OK) {
       Tcl_ResetResult(interp);
       return std::nullopt;
