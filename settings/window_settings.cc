@@ -318,7 +318,11 @@ failure replace_settings_file(const std::string& text) {
   fs::rename(temporary_path, target, error);
   if (error) return discard("cannot replace " + shown, error);
   reached(save_step::replaced);
-  remove_leftovers(folder, target.filename());
+  // The settings are saved; tidying up after others is only worth a try.
+  try {
+    remove_leftovers(folder, target.filename());
+  } catch (const std::exception&) {
+  }
   return std::nullopt;
 }
 
