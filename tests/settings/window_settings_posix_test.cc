@@ -130,7 +130,7 @@ TEST(load_window_settings, file_swapped_for_a_fifo_never_blocks) {
               outcome !=
                   "Error loading window settings: gui_settings.json is not a regular file\n"
                   "request 800x600\n" &&
-              outcome != "") {
+              !outcome.empty()) {
             unexpected = outcome;
           }
         }
