@@ -119,7 +119,7 @@ TEST(save_window_settings, window_error_keeps_the_previous_file) {
   }
 }
 
-TEST(save_window_settings, failed_rename_removes_the_temporary_file) {
+TEST(save_window_settings, folder_in_place_of_the_file_is_left_alone) {
   scoped_temp_cwd scratch;
   fs::create_directory(SETTINGS_FILE);
   write_file(fs::path(SETTINGS_FILE) / "inside", PREVIOUS);
@@ -133,7 +133,7 @@ TEST(save_window_settings, failed_rename_removes_the_temporary_file) {
   EXPECT_EQ(read_file(fs::path(SETTINGS_FILE) / "inside"), PREVIOUS);
 }
 
-TEST(save_window_settings, read_only_folder_keeps_the_previous_file) {
+TEST(save_window_settings, unwritable_file_in_a_read_only_folder_is_left_alone) {
   scoped_temp_cwd scratch;
   write_file(SETTINGS_FILE, PREVIOUS);
   fs::permissions(".", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
