@@ -36,6 +36,36 @@ bool query_number(Tcl_Interp* interp, std::initializer_list<std::string_view> wo
   return true;
 }
 
+// Tcl keeps U+0000 as the bytes C0 80, and Tk reads a geometry as a C
+// string: a raw NUL byte would end the text there, and Tk would apply what
+// came before it. In Tcl's own form the whole text reaches Tk, which then
+// rejects it as a whole.
+std::string with_tcl_nul(std::string_view text) {
+  std::string converted;
+  for (const char c : text) {
+    if (c == '\0') {
+      converted += "\xC0\x80";
+    } else {
+      converted += c;
+    }
+  }
+  return converted;
+}
+
+// The other way, so that an error text quoting the geometry is plain UTF-8.
+std::string without_tcl_nul(std::string_view text) {
+  std::string converted;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text.compare(at, 2, "\xC0\x80") == 0) {
+      converted += '\0';
+      ++at;
+    } else {
+      converted += text[at];
+    }
+  }
+  return converted;
+}
+
 }  // namespace
 
 std::optional<window_geometry> parse_reported_geometry(std::string_view text, long long screen_width,
@@ -58,11 +88,11 @@ std::optional<window_geometry> parse_reported_geometry(std::string_view text, lo
 window_port make_tk_window_port(Tcl_Interp* interp, const std::string& root_path) {
   window_port port;
   port.request_geometry = [interp, root_path](const std::string& geometry) -> std::optional<std::string> {
-    if (eval_texts(interp, {"wm", "geometry", root_path, geometry}) == TCL_OK) {
+    if (eval_texts(interp, {"wm", "geometry", root_path, with_tcl_nul(geometry)}) == TCL_OK) {
       Tcl_ResetResult(interp);
       return std::nullopt;
     }
-    std::string error = result_text(interp);
+    std::string error = without_tcl_nul(result_text(interp));
     Tcl_ResetResult(interp);
     return error;
   };

@@ -11,10 +11,11 @@
 #include <string_view>
 #include <system_error>
 
-#include "settings/new_file.h"
+#include "settings/file_io.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using json = nlohmann::json;
 using failure = std::optional<std::string>;
 
@@ -31,6 +32,13 @@ constexpr long long GEOMETRY_MAX = INT_MAX;
 // Attempts at a fresh temporary name before giving up; names only collide
 // with leftovers of an earlier process that had the same id.
 constexpr int TEMPORARY_NAME_ATTEMPTS = 100;
+
+// The file holds four numbers; anything this large is not one of ours, and
+// reading it whole could take minutes and all memory.
+constexpr std::size_t MAX_SETTINGS_SIZE = std::size_t{1} << 20;
+
+// As many links as the system itself follows before it gives up.
+constexpr int MAX_LINK_HOPS = 40;
 
 std::string error_text(std::string_view what, const std::error_code& error) {
   std::string text(what);
@@ -50,26 +58,6 @@ void write_failure(std::ostream& out, std::string_view prefix, std::string_view 
   while (line.size() > prefix.size() && line.back() == ' ') line.pop_back();
   line += '\n';
   out << line << std::flush;
-}
-
-failure read_settings_file(std::string& text) {
-  errno = 0;
-  std::FILE* file = std::fopen(SETTINGS_FILE, "rb");
-  if (file == nullptr) {
-    return error_text(std::string("cannot open ") + SETTINGS_FILE,
-                      std::error_code(errno, std::generic_category()));
-  }
-  char buffer[4096];
-  std::size_t count = 0;
-  while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, count);
-  const int read_errno = errno;
-  const bool read_failed = std::ferror(file) != 0;
-  std::fclose(file);  // opened for reading only: nothing is lost if closing fails
-  if (read_failed) {
-    return error_text(std::string("cannot read ") + SETTINGS_FILE,
-                      std::error_code(read_errno, std::generic_category()));
-  }
-  return std::nullopt;
 }
 
 failure out_of_range(const char* key, const std::string& value) {
@@ -121,22 +109,42 @@ failure geometry_part(const json& settings, const char* key, long long fallback,
   }
 }
 
-failure apply_saved_geometry(const window_port& window) {
-  std::error_code status_error;
-  const auto status = std::filesystem::status(SETTINGS_FILE, status_error);
-  if (status.type() == std::filesystem::file_type::not_found) return std::nullopt;
-  if (status_error) return error_text(std::string("cannot examine ") + SETTINGS_FILE, status_error);
-  if (status.type() == std::filesystem::file_type::directory) {
-    return error_text(std::string("cannot read ") + SETTINGS_FILE,
-                      std::make_error_code(std::errc::is_a_directory));
+// Reads the settings file whole, or says why it is not used.
+failure read_settings_file(std::string& text, bool& missing) {
+  std::error_code error;
+  switch (read_regular_file(SETTINGS_FILE, MAX_SETTINGS_SIZE, text, error)) {
+    case read_result::read:
+      break;
+    case read_result::missing:
+      missing = true;
+      return std::nullopt;
+    case read_result::open_failed:
+      return error_text(std::string("cannot open ") + SETTINGS_FILE, error);
+    case read_result::directory:
+      return error_text(std::string("cannot read ") + SETTINGS_FILE,
+                        std::make_error_code(std::errc::is_a_directory));
+    case read_result::not_regular:
+      // A FIFO or device would block start-up or never end.
+      return std::string(SETTINGS_FILE) + " is not a regular file";
+    case read_result::too_large:
+      return std::string(SETTINGS_FILE) + " is larger than " + std::to_string(MAX_SETTINGS_SIZE) +
+             " bytes";
+    case read_result::read_failed:
+      return error_text(std::string("cannot read ") + SETTINGS_FILE, error);
   }
-  // A FIFO or device would block start-up or never end.
-  if (status.type() != std::filesystem::file_type::regular) {
-    return std::string(SETTINGS_FILE) + " is not a regular file";
+  // The JSON reader takes a NUL byte for the end of its input and would
+  // ignore whatever follows; JSON allows none anywhere.
+  if (const std::size_t nul = text.find('\0'); nul != std::string::npos) {
+    return std::string(SETTINGS_FILE) + " is not JSON: a NUL byte at offset " + std::to_string(nul);
   }
+  return std::nullopt;
+}
 
+failure apply_saved_geometry(const window_port& window) {
   std::string text;
-  if (auto error = read_settings_file(text)) return error;
+  bool missing = false;
+  if (auto error = read_settings_file(text, missing)) return error;
+  if (missing) return std::nullopt;
   json settings;
   try {
     settings = json::parse(text);
@@ -162,26 +170,158 @@ std::string settings_text(const window_geometry& geometry) {
          ", \"x\": " + std::to_string(geometry.x) + ", \"y\": " + std::to_string(geometry.y) + "}";
 }
 
-// Writes the complete new text beside the settings file and only then renames
-// it into place, so a failure at any point leaves the previous file whole.
+void reached(save_step step) {
+  if (save_step_reached != nullptr) save_step_reached(step);
+}
+
+bool is_permission_error(const std::error_code& error) {
+  return error == std::errc::permission_denied || error == std::errc::operation_not_permitted;
+}
+
+// Follows symbolic links from SETTINGS_FILE to the name that a save must
+// write: replacing the link itself would leave its target with the old
+// settings, and a dangling link means its target is to be created.
+failure resolve_settings_target(fs::path& target) {
+  target = SETTINGS_FILE;
+  for (int hop = 0;; ++hop) {
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(target, error);
+    if (status.type() == fs::file_type::not_found) return std::nullopt;
+    if (error) return error_text("cannot examine " + target.string(), error);
+    if (status.type() != fs::file_type::symlink) return std::nullopt;
+    if (hop == MAX_LINK_HOPS) {
+      return error_text(std::string("cannot resolve ") + SETTINGS_FILE,
+                        std::make_error_code(std::errc::too_many_symbolic_link_levels));
+    }
+    const fs::path next = fs::read_symlink(target, error);
+    if (error) return error_text("cannot read the link " + target.string(), error);
+    target = next.is_absolute() ? next : target.parent_path() / next;
+  }
+}
+
+failure write_in_place(const native_file& existing, const std::string& text,
+                       const std::string& shown) {
+  if (std::error_code error = overwrite(existing, text)) {
+    return error_text("cannot write " + shown, error);
+  }
+  return std::nullopt;
+}
+
+// Temporary names are FILE.tmp-PID-N. A process killed between naming its
+// temporary file and renaming it leaves one behind (where nameless files are
+// not available, for the whole save); any later save removes those whose
+// process no longer runs.
+void remove_leftovers(const fs::path& folder, const fs::path& file_name) {
+  const fs::path::string_type prefix = file_name.native() + fs::path(".tmp-").native();
+  const unsigned long own_id = current_process_id();
+  std::error_code error;
+  for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    const fs::path::string_type name = entry->path().filename().native();
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+    unsigned long id = 0;
+    std::size_t at = prefix.size();
+    bool valid = true;
+    for (; at < name.size() && name[at] != '-'; ++at) {
+      if (name[at] < '0' || name[at] > '9' || id > (ULONG_MAX - 9) / 10) valid = false;
+      if (valid) id = id * 10 + static_cast<unsigned long>(name[at] - '0');
+    }
+    valid = valid && at > prefix.size() && at + 1 < name.size();
+    for (++at; valid && at < name.size(); ++at) valid = name[at] >= '0' && name[at] <= '9';
+    if (!valid || id == own_id || process_is_running(id)) continue;
+    std::error_code ignored;
+    if (entry->symlink_status(ignored).type() == fs::file_type::regular)
+      fs::remove(*entry, ignored);
+  }
+}
+
+// Writes the complete new text beside the file that the settings name
+// resolves to, and only then renames it onto that file, so a failure at any
+// point leaves the previous file whole. The new file keeps the permissions
+// and owner of the old one. Where a rename cannot do that (the file has other
+// names that would keep the old text, its owner cannot be given to a new
+// file, or the folder takes no new file) the file is written in place.
 failure replace_settings_file(const std::string& text) {
+  fs::path target;
+  if (auto error = resolve_settings_target(target)) return error;
+  const std::string shown = target.string();
+
+  std::error_code error;
+  const fs::file_status status = fs::symlink_status(target, error);
+  native_file existing;
+  if (status.type() == fs::file_type::not_found) {
+    // Nothing to keep: the file, or the target of a dangling link, is new.
+  } else if (error) {
+    return error_text("cannot examine " + shown, error);
+  } else if (status.type() == fs::file_type::directory) {
+    return error_text("cannot replace " + shown, std::make_error_code(std::errc::is_a_directory));
+  } else if (status.type() != fs::file_type::regular) {
+    return "cannot replace " + shown + ": not a regular file";
+  } else {
+    // A file this user may not write stays as it is.
+    if ((error = open_for_update(target, existing)))
+      return error_text("cannot write " + shown, error);
+    file_facts facts;
+    if ((error = describe_file(existing, facts)))
+      return error_text("cannot examine " + shown, error);
+    if (!facts.regular) return "cannot replace " + shown + ": not a regular file";
+    if (facts.link_count > 1) return write_in_place(existing, text, shown);
+  }
+
   static std::atomic<unsigned long> temporary_count{0};
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   const std::string prefix =
-      std::string(SETTINGS_FILE) + ".tmp-" + std::to_string(current_process_id()) + "-";
-  std::string temporary;
-  std::error_code error = std::make_error_code(std::errc::file_exists);
+      target.filename().string() + ".tmp-" + std::to_string(current_process_id()) + "-";
+  auto next_name = [&] { return folder / (prefix + std::to_string(temporary_count++)); };
+
+  native_file temporary;
+  fs::path temporary_path;
+  bool named = false;
+  error = std::make_error_code(std::errc::file_exists);
   for (int attempt = 0; attempt < TEMPORARY_NAME_ATTEMPTS && error == std::errc::file_exists;
        ++attempt) {
-    temporary = prefix + std::to_string(temporary_count++);
-    error = write_new_file(temporary, text);
+    temporary_path = next_name();
+    error = create_temporary(temporary_path, existing.is_open() ? &existing : nullptr, temporary,
+                             named);
   }
-  if (error) return error_text("cannot write " + temporary, error);
-
-  std::filesystem::rename(temporary, SETTINGS_FILE, error);
   if (error) {
+    if (existing.is_open() && is_permission_error(error))
+      return write_in_place(existing, text, shown);
+    return error_text("cannot create a temporary file beside " + shown, error);
+  }
+  reached(save_step::created);
+
+  auto discard = [&](const std::string& what, const std::error_code& cause) {
+    (void)temporary.close();
     std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    return error_text(std::string("cannot replace ") + SETTINGS_FILE, error);
+    if (named) fs::remove(temporary_path, ignored);
+    return error_text(what, cause);
+  };
+  if ((error = write_all(temporary, text))) return discard("cannot write " + shown, error);
+  reached(save_step::written);
+  if ((error = flush_to_storage(temporary))) return discard("cannot write " + shown, error);
+  reached(save_step::flushed);
+  if (!named) {
+    error = std::make_error_code(std::errc::file_exists);
+    for (int attempt = 0; attempt < TEMPORARY_NAME_ATTEMPTS && error == std::errc::file_exists;
+         ++attempt) {
+      temporary_path = next_name();
+      error = name_temporary(temporary, temporary_path);
+    }
+    if (error) return discard("cannot write " + shown, error);
+    named = true;
+  }
+  reached(save_step::named);
+  if ((error = temporary.close())) return discard("cannot write " + shown, error);
+  (void)existing.close();  // only opened to check it: nothing written through it
+
+  fs::rename(temporary_path, target, error);
+  if (error) return discard("cannot replace " + shown, error);
+  reached(save_step::replaced);
+  // The settings are saved; tidying up after others is only worth a try.
+  try {
+    remove_leftovers(folder, target.filename());
+  } catch (const std::exception&) {
   }
   return std::nullopt;
 }

@@ -38,15 +38,21 @@ struct window_port {
 // width "x" height "+" x "+" y, each member missing from the JSON object
 // taking its default from window_geometry. Integers are written in decimal
 // and strings enter as their characters; a fraction, boolean, null, object or
-// array, or an integer outside the toolkit's int range, is refused. On any
-// failure (unreadable file, not JSON, not an object, refused value, or the
-// window rejecting the text) writes "Error loading window settings: " and the
-// error's text as one line on out, then requests "800x600". Never throws.
+// array, or an integer outside the toolkit's int range, is refused. Only a
+// regular file of at most 1 MiB is read, and it is read whole. On any
+// failure (unreadable, not regular or too large file, not JSON, not an
+// object, refused value, or the window rejecting the text) writes "Error
+// loading window settings: " and the error's text as one line on out, then
+// requests "800x600". Never throws.
 void load_window_settings(const window_port& window, std::ostream& out = std::cout);
 
-// Writes the window's current geometry to SETTINGS_FILE as one line of JSON,
-// replacing the previous file only once the new one is complete. On any
-// failure writes "Error saving window settings: " and the error's text as
-// one line on out, and leaves the previous file as it was, with no temporary
-// file left behind. Never throws.
+// Writes the window's current geometry as one line of JSON to the file that
+// SETTINGS_FILE names, following symbolic links (the target of a dangling
+// one is created). The new text replaces the file only once it is complete,
+// and the file keeps its permissions and owner; a file with several names,
+// or one in a folder that takes no new file, is written in place instead. A
+// file this user may not write is left alone. On any failure writes "Error
+// saving window settings: " and the error's text as one line on out, and
+// leaves the previous file as it was, with no temporary file left behind.
+// Never throws.
 void save_window_settings(const window_port& window, std::ostream& out = std::cout);

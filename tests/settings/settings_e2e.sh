@@ -3,8 +3,8 @@
 # The real program under X ($DISPLAY, no window manager): a first run in an
 # empty folder prints nothing and saves its geometry when closed with a real
 # WM_DELETE_WINDOW request; an edited file is applied by the next run, which
-# its own save then shows; an unusable file gives the one load message and
-# 800x600.
+# its own save then shows; an unusable file, or one whose string value holds
+# a NUL, gives the one load message and 800x600.
 set -euo pipefail
 
 program=$1
@@ -43,3 +43,13 @@ message='Error loading window settings: width is not an integer: 1.5'
 third=$(cat gui_settings.json)
 [[ $third == '{"width": 800, "height": 600, '* ]] || fail "third run saved $third, expected 800 by 600"
 echo "third run saved: $third"
+
+# 4. A NUL inside a string value: Tk judges the whole text, not the part
+# before the NUL, so the position 20 is not applied.
+printf '%s' '{"y": "20\u0000junk"}' >gui_settings.json
+run_and_close "$program" "$closer"
+message='Error loading window settings: bad geometry specifier "800x600+100+20 junk"'
+[[ $(cat run.out) == "$message" ]] || fail "fourth run printed: $(cat run.out)"
+fourth=$(cat gui_settings.json)
+[[ $fourth == '{"width": 800, "height": 600, '* ]] || fail "fourth run saved $fourth, expected 800 by 600"
+echo "fourth run saved: $fourth"

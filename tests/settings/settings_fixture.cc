@@ -6,8 +6,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "settings/new_file.h"
-
 namespace fs = std::filesystem;
 
 scoped_temp_cwd::scoped_temp_cwd() : previous_(fs::current_path()) {
@@ -90,9 +88,9 @@ bool can_read(const fs::path& path) {
 }
 
 bool can_create_here() {
-  const char* probe = "write_probe";
-  if (write_new_file(probe, "")) return false;
+  const fs::path probe = "write_probe-" + std::to_string(std::random_device()());
+  const bool created = std::ofstream(probe, std::ios::binary).is_open();
   std::error_code ignored;
   fs::remove(probe, ignored);
-  return true;
+  return created;
 }

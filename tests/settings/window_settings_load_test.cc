@@ -13,8 +13,10 @@
 namespace {
 
 using strings = std::vector<std::string>;
+using namespace std::string_literals;
 
 constexpr char LOAD_PREFIX[] = "Error loading window settings: ";
+constexpr std::size_t SIZE_LIMIT = std::size_t{1} << 20;
 
 std::string load_message(const std::string& text) {
   return LOAD_PREFIX + text + "\n";
@@ -128,6 +130,27 @@ const load_case LOAD_CASES[] = {
      R"({"width": 640, "y": 0.5})",
      {"800x600"},
      load_message("y is not an integer: 0.5")},
+    // The window gets the whole string, NUL and all, and judges all of it.
+    {"NUL inside a string",
+     R"({"y": "20\u0000junk"})",
+     {"800x600+100+20\0junk"s, "800x600"},
+     load_message(R"(bad geometry specifier "800x600+100+20 junk")")},
+    {"NUL after the object",
+     "{\"width\": 640}\0junk"s,
+     {"800x600"},
+     load_message("gui_settings.json is not JSON: a NUL byte at offset 14")},
+    {"NUL then a second object",
+     "{\"width\": 640}\0{\"width\": 1}"s,
+     {"800x600"},
+     load_message("gui_settings.json is not JSON: a NUL byte at offset 14")},
+    {"exactly at the size limit",
+     std::string(SIZE_LIMIT - 14, ' ') + R"({"width": 640})",
+     {"640x600+100+100"},
+     ""},
+    {"one byte over the size limit",
+     std::string(SIZE_LIMIT - 13, ' ') + R"({"width": 640})",
+     {"800x600"},
+     load_message("gui_settings.json is larger than 1048576 bytes")},
 };
 
 TEST(load_window_settings, applies_the_file_or_falls_back_with_one_message) {

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <sstream>
 
-#include "settings/new_file.h"
 #include "settings/window_settings.h"
 #include "tests/settings/settings_fixture.h"
 #include "tests/support/child_process.h"
@@ -120,7 +119,7 @@ TEST(save_window_settings, window_error_keeps_the_previous_file) {
   }
 }
 
-TEST(save_window_settings, failed_rename_removes_the_temporary_file) {
+TEST(save_window_settings, folder_in_place_of_the_file_is_left_alone) {
   scoped_temp_cwd scratch;
   fs::create_directory(SETTINGS_FILE);
   write_file(fs::path(SETTINGS_FILE) / "inside", PREVIOUS);
@@ -134,7 +133,7 @@ TEST(save_window_settings, failed_rename_removes_the_temporary_file) {
   EXPECT_EQ(read_file(fs::path(SETTINGS_FILE) / "inside"), PREVIOUS);
 }
 
-TEST(save_window_settings, read_only_folder_keeps_the_previous_file) {
+TEST(save_window_settings, unwritable_file_in_a_read_only_folder_is_left_alone) {
   scoped_temp_cwd scratch;
   write_file(SETTINGS_FILE, PREVIOUS);
   fs::permissions(".", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
@@ -156,24 +155,6 @@ TEST(save_window_settings, read_only_folder_keeps_the_previous_file) {
   EXPECT_EQ(printed.find('\n'), printed.size() - 1) << printed;
   EXPECT_EQ(read_file(SETTINGS_FILE), PREVIOUS);
   EXPECT_EQ(current_entries(), strings{SETTINGS_FILE});
-}
-
-TEST(write_new_file, never_touches_an_existing_file) {
-  scoped_temp_cwd scratch;
-  write_file("taken", PREVIOUS);
-
-  EXPECT_EQ(write_new_file("taken", "new text"), std::errc::file_exists);
-
-  EXPECT_EQ(read_file("taken"), PREVIOUS);
-}
-
-TEST(write_new_file, failure_leaves_nothing) {
-  scoped_temp_cwd scratch;
-
-  EXPECT_EQ(write_new_file(fs::path("missing") / "file", "text"),
-            std::errc::no_such_file_or_directory);
-
-  EXPECT_EQ(current_entries(), strings{});
 }
 
 }  // namespace

@@ -1,0 +1,201 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+#include "settings/file_io.h"
+
+namespace {
+
+std::error_code last_error() {
+  return {errno, std::generic_category()};
+}
+
+int descriptor(const native_file& file) {
+  return static_cast<int>(file.handle());
+}
+
+// Reads until the end of the file or until more than limit bytes arrived.
+std::error_code read_up_to(int fd, std::size_t limit, std::string& text) {
+  char buffer[4096];
+  while (text.size() <= limit) {
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    if (count == 0) break;
+    text.append(buffer, static_cast<std::size_t>(count));
+  }
+  return {};
+}
+
+#ifdef O_TMPFILE
+// A nameless file is named through its /proc/self/fd link; without /proc
+// that takes a privilege, so a named temporary file is used instead.
+bool can_name_nameless_files() {
+  return ::access("/proc/self/fd", X_OK) == 0;
+}
+#endif
+
+std::error_code open_temporary(const std::filesystem::path& path, int& fd, bool& named) {
+#ifdef O_TMPFILE
+  if (can_name_nameless_files()) {
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+    fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      named = false;
+      return {};
+    }
+    // Only a file system without nameless files calls for a named one.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return last_error();
+  }
+#endif
+  fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return last_error();
+  named = true;
+  return {};
+}
+
+// Gives the new file the owner and permissions of like. The owner comes
+// first: changing it clears set-id bits that the mode then restores.
+std::error_code copy_owner_and_mode(int fd, int like) {
+  struct stat wanted {};
+  struct stat created {};
+  if (::fstat(like, &wanted) != 0 || ::fstat(fd, &created) != 0) return last_error();
+  if (wanted.st_uid != created.st_uid || wanted.st_gid != created.st_gid) {
+    const uid_t owner = wanted.st_uid != created.st_uid ? wanted.st_uid : static_cast<uid_t>(-1);
+    const gid_t group = wanted.st_gid != created.st_gid ? wanted.st_gid : static_cast<gid_t>(-1);
+    if (::fchown(fd, owner, group) != 0) {
+      return std::make_error_code(std::errc::operation_not_permitted);
+    }
+  }
+  if (::fchmod(fd, wanted.st_mode & 07777) != 0) return last_error();
+  return {};
+}
+
+}  // namespace
+
+native_file& native_file::operator=(native_file&& other) noexcept {
+  if (this != &other) {
+    (void)close();
+    handle_ = other.handle_;
+    other.handle_ = NO_HANDLE;
+  }
+  return *this;
+}
+
+std::error_code native_file::close() {
+  if (!is_open()) return {};
+  const int fd = static_cast<int>(handle_);
+  handle_ = NO_HANDLE;
+  // Retrying after EINTR could close a descriptor another thread just got.
+  if (::close(fd) != 0 && errno != EINTR) return last_error();
+  return {};
+}
+
+read_result read_regular_file(const std::filesystem::path& path, std::size_t max_size,
+                              std::string& text, std::error_code& error) {
+  // Opened before it is examined, so that what is checked is what is read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return read_result::missing;
+    error = last_error();
+    return read_result::open_failed;
+  }
+  const native_file file(fd);
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) {
+    error = last_error();
+    return read_result::read_failed;
+  }
+  if (S_ISDIR(status.st_mode)) return read_result::directory;
+  if (!S_ISREG(status.st_mode)) return read_result::not_regular;
+  if (status.st_size < 0 || static_cast<std::uintmax_t>(status.st_size) > max_size) {
+    return read_result::too_large;
+  }
+  // The size can be wrong (files under /proc say 0) or grow while reading.
+  text.clear();
+  if ((error = read_up_to(fd, max_size, text))) return read_result::read_failed;
+  if (text.size() > max_size) return read_result::too_large;
+  return read_result::read;
+}
+
+std::error_code open_for_update(const std::filesystem::path& path, native_file& file) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return last_error();
+  file = native_file(fd);
+  return {};
+}
+
+std::error_code describe_file(const native_file& file, file_facts& facts) {
+  struct stat status {};
+  if (::fstat(descriptor(file), &status) != 0) return last_error();
+  facts.regular = S_ISREG(status.st_mode);
+  facts.link_count = status.st_nlink;
+  return {};
+}
+
+std::error_code create_temporary(const std::filesystem::path& path, const native_file* like,
+                                 native_file& file, bool& named) {
+  int fd = -1;
+  if (std::error_code error = open_temporary(path, fd, named)) return error;
+  native_file created(fd);
+  if (like != nullptr) {
+    if (std::error_code error = copy_owner_and_mode(fd, descriptor(*like))) {
+      created = native_file();
+      if (named) ::unlink(path.c_str());
+      return error;
+    }
+  }
+  file = std::move(created);
+  return {};
+}
+
+std::error_code name_temporary(const native_file& file, const std::filesystem::path& path) {
+  const std::string link = "/proc/self/fd/" + std::to_string(descriptor(file));
+  if (::linkat(AT_FDCWD, link.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    return last_error();
+  }
+  return {};
+}
+
+std::error_code write_all(const native_file& file, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = ::write(descriptor(file), text.data(), text.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return {};
+}
+
+std::error_code flush_to_storage(const native_file& file) {
+  // Without the sync a crash soon after the rename can leave an empty file in
+  // place of the settings on file systems that delay allocation.
+  if (::fsync(descriptor(file)) != 0) return last_error();
+  return {};
+}
+
+std::error_code overwrite(const native_file& file, std::string_view text) {
+  // The new text goes over the old before the rest is cut off, so the file
+  // is never empty on the way.
+  if (::lseek(descriptor(file), 0, SEEK_SET) != 0) return last_error();
+  if (std::error_code error = write_all(file, text)) return error;
+  if (::ftruncate(descriptor(file), static_cast<off_t>(text.size())) != 0) return last_error();
+  return flush_to_storage(file);
+}
+
+unsigned long current_process_id() {
+  return static_cast<unsigned long>(::getpid());
+}
+
+bool process_is_running(unsigned long id) {
+  if (id == 0 || id > static_cast<unsigned long>(INT_MAX)) return true;
+  return ::kill(static_cast<pid_t>(id), 0) == 0 || errno != ESRCH;
+}

@@ -1,0 +1,160 @@
+#include <windows.h>
+
+#include "settings/file_io.h"
+
+namespace {
+
+std::error_code last_error() {
+  return {static_cast<int>(::GetLastError()), std::system_category()};
+}
+
+HANDLE handle_of(const native_file& file) {
+  return reinterpret_cast<HANDLE>(file.handle());
+}
+
+bool is_missing(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+// WriteFile takes at most a DWORD at a time.
+DWORD chunk_size(std::size_t size) {
+  return size > 0x10000000 ? 0x10000000 : static_cast<DWORD>(size);
+}
+
+}  // namespace
+
+native_file& native_file::operator=(native_file&& other) noexcept {
+  if (this != &other) {
+    (void)close();
+    handle_ = other.handle_;
+    other.handle_ = NO_HANDLE;
+  }
+  return *this;
+}
+
+std::error_code native_file::close() {
+  if (!is_open()) return {};
+  const HANDLE handle = reinterpret_cast<HANDLE>(handle_);
+  handle_ = NO_HANDLE;
+  if (!::CloseHandle(handle)) return last_error();
+  return {};
+}
+
+read_result read_regular_file(const std::filesystem::path& path, std::size_t max_size,
+                              std::string& text, std::error_code& error) {
+  // Backup semantics let a folder open too, so that it is recognised as one.
+  const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD code = ::GetLastError();
+    if (is_missing(code)) return read_result::missing;
+    error = {static_cast<int>(code), std::system_category()};
+    return read_result::open_failed;
+  }
+  const native_file file(reinterpret_cast<std::intptr_t>(handle));
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!::GetFileInformationByHandle(handle, &information)) {
+    error = last_error();
+    return read_result::read_failed;
+  }
+  if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return read_result::directory;
+  if (::GetFileType(handle) != FILE_TYPE_DISK) return read_result::not_regular;
+  const std::uintmax_t size =
+      (static_cast<std::uintmax_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+  if (size > max_size) return read_result::too_large;
+
+  text.clear();
+  char buffer[4096];
+  while (text.size() <= max_size) {
+    DWORD count = 0;
+    if (!::ReadFile(handle, buffer, sizeof buffer, &count, nullptr)) {
+      error = last_error();
+      return read_result::read_failed;
+    }
+    if (count == 0) break;
+    text.append(buffer, count);
+  }
+  if (text.size() > max_size) return read_result::too_large;
+  return read_result::read;
+}
+
+std::error_code open_for_update(const std::filesystem::path& path, native_file& file) {
+  const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return last_error();
+  file = native_file(reinterpret_cast<std::intptr_t>(handle));
+  return {};
+}
+
+std::error_code describe_file(const native_file& file, file_facts& facts) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!::GetFileInformationByHandle(handle_of(file), &information)) return last_error();
+  facts.regular = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+                  ::GetFileType(handle_of(file)) == FILE_TYPE_DISK;
+  facts.link_count = information.nNumberOfLinks;
+  return {};
+}
+
+// Windows has no nameless files that can be named later, so the temporary
+// file is always named; leftovers of killed processes are removed by a later
+// save. The new file takes the folder's inherited permissions, as a file
+// saved in place of the old one would.
+std::error_code create_temporary(const std::filesystem::path& path, const native_file*,
+                                 native_file& file, bool& named) {
+  const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const std::error_code error = last_error();
+    if (error.value() == ERROR_FILE_EXISTS || error.value() == ERROR_ALREADY_EXISTS) {
+      return std::make_error_code(std::errc::file_exists);
+    }
+    return error;
+  }
+  file = native_file(reinterpret_cast<std::intptr_t>(handle));
+  named = true;
+  return {};
+}
+
+std::error_code name_temporary(const native_file&, const std::filesystem::path&) {
+  return std::make_error_code(std::errc::operation_not_supported);
+}
+
+std::error_code write_all(const native_file& file, std::string_view text) {
+  while (!text.empty()) {
+    DWORD written = 0;
+    if (!::WriteFile(handle_of(file), text.data(), chunk_size(text.size()), &written, nullptr)) {
+      return last_error();
+    }
+    text.remove_prefix(written);
+  }
+  return {};
+}
+
+std::error_code flush_to_storage(const native_file& file) {
+  if (!::FlushFileBuffers(handle_of(file))) return last_error();
+  return {};
+}
+
+std::error_code overwrite(const native_file& file, std::string_view text) {
+  LARGE_INTEGER start{};
+  if (!::SetFilePointerEx(handle_of(file), start, nullptr, FILE_BEGIN)) return last_error();
+  if (std::error_code error = write_all(file, text)) return error;
+  if (!::SetEndOfFile(handle_of(file))) return last_error();
+  return flush_to_storage(file);
+}
+
+unsigned long current_process_id() {
+  return ::GetCurrentProcessId();
+}
+
+bool process_is_running(unsigned long id) {
+  const HANDLE process =
+      ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
+  if (process == nullptr) return ::GetLastError() != ERROR_INVALID_PARAMETER;
+  DWORD exit_code = 0;
+  const bool running = !::GetExitCodeProcess(process, &exit_code) || exit_code == STILL_ACTIVE;
+  ::CloseHandle(process);
+  return running;
+}

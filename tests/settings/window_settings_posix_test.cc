@@ -1,0 +1,387 @@
+// The settings file among POSIX file-system features: links, permission
+// bits, owners, FIFOs, devices, sparse files, and processes killed while
+// saving.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+#include "settings/file_io.h"
+#include "settings/window_settings.h"
+#include "tests/settings/settings_fixture.h"
+#include "tests/support/child_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using strings = std::vector<std::string>;
+
+constexpr char PREVIOUS[] = R"({"width": 640, "height": 480, "x": 1, "y": 2})";
+constexpr char SAVED[] = R"({"width": 1024, "height": 768, "x": 10, "y": 20})";
+constexpr window_geometry SAVED_GEOMETRY{1024, 768, 10, 20};
+constexpr uid_t NOBODY = 65534;
+
+std::string save_output() {
+  fake_window window;
+  window.current = {SAVED_GEOMETRY, {}};
+  std::ostringstream out;
+  save_window_settings(window.port(), out);
+  return out.str();
+}
+
+// What a load printed and requested, as one text.
+std::string load_outcome() {
+  fake_window window;
+  std::ostringstream out;
+  load_window_settings(window.port(), out);
+  std::string text = out.str();
+  for (const std::string& request : window.requests) text += "request " + request + "\n";
+  return text;
+}
+
+struct stat status_of(const fs::path& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) throw std::runtime_error("cannot stat " + path.string());
+  return status;
+}
+
+std::vector<std::string> entries_of(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Runs body in a child with the rights of this process and a time limit,
+// and fails the test unless the child passes.
+void expect_passes_in_time(const std::function<child_report()>& body, unsigned seconds) {
+  const child_report outcome = run_in_child(body, child_rights::as_started, seconds);
+  EXPECT_EQ(outcome.result, child_report::kind::passed) << outcome.text;
+}
+
+TEST(load_window_settings, reads_only_a_regular_file_of_bounded_size) {
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    std::string message;
+  } cases[] = {
+      {"FIFO without a writer", [] { ASSERT_EQ(::mkfifo(SETTINGS_FILE, 0644), 0); },
+       "gui_settings.json is not a regular file"},
+      {"link to an endless device", [] { fs::create_symlink("/dev/zero", SETTINGS_FILE); },
+       "gui_settings.json is not a regular file"},
+      {"link to a pseudo-file that says 0 bytes and goes on",
+       [] { fs::create_symlink("/proc/self/pagemap", SETTINGS_FILE); },
+       "gui_settings.json is larger than 1048576 bytes"},
+      {"sparse file of 1 TB",
+       [] {
+         write_file(SETTINGS_FILE, "{}");
+         fs::resize_file(SETTINGS_FILE, std::uintmax_t{1} << 40);
+       },
+       "gui_settings.json is larger than 1048576 bytes"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    scoped_temp_cwd scratch;
+    test.make();
+    // Reading any of these whole would block or run out of memory; the
+    // child fails if it has not finished in time.
+    const child_report outcome = run_in_child(
+        [] {
+          return child_report{child_report::kind::passed, load_outcome()};
+        },
+        child_rights::as_started, 20);
+    ASSERT_EQ(outcome.result, child_report::kind::passed) << outcome.text;
+    EXPECT_EQ(outcome.text,
+              "Error loading window settings: " + test.message + "\nrequest 800x600\n");
+  }
+}
+
+// A FIFO swapped in for the file at any moment of a load must not block it:
+// what is read is what was opened and examined.
+TEST(load_window_settings, file_swapped_for_a_fifo_never_blocks) {
+  scoped_temp_cwd scratch;
+  expect_passes_in_time(
+      [] {
+        std::atomic<bool> done{false};
+        std::thread swapper([&] {
+          for (unsigned round = 0; !done; ++round) {
+            if (round % 2 == 0) {
+              write_file("next", R"({"width": 640})");
+            } else {
+              (void)::mkfifo("next", 0644);
+            }
+            std::error_code ignored;
+            fs::rename("next", SETTINGS_FILE, ignored);
+          }
+        });
+        std::string unexpected;
+        for (int load = 0; load < 300 && unexpected.empty(); ++load) {
+          const std::string outcome = load_outcome();
+          if (outcome != "request 640x600+100+100\n" &&
+              outcome !=
+                  "Error loading window settings: gui_settings.json is not a regular file\n"
+                  "request 800x600\n" &&
+              !outcome.empty()) {
+            unexpected = outcome;
+          }
+        }
+        done = true;
+        swapper.join();
+        return child_report{
+            unexpected.empty() ? child_report::kind::passed : child_report::kind::failed,
+            unexpected};
+      },
+      30);
+}
+
+TEST(save_window_settings, writes_the_file_a_link_names) {
+  const struct {
+    const char* name;
+    strings links;  // each link in the scratch folder and what it points to
+    const char* target;
+    bool target_exists;
+  } cases[] = {
+      {"relative link to a file elsewhere",
+       {SETTINGS_FILE, "dotfiles/settings.json"},
+       "dotfiles/settings.json",
+       true},
+      {"chain of two links",
+       {SETTINGS_FILE, "middle", "middle", "dotfiles/settings.json"},
+       "dotfiles/settings.json",
+       true},
+      {"dangling link: its target is created",
+       {SETTINGS_FILE, "dotfiles/settings.json"},
+       "dotfiles/settings.json",
+       false},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    scoped_temp_cwd scratch;
+    fs::create_directory("dotfiles");
+    if (test.target_exists) write_file(test.target, PREVIOUS);
+    for (std::size_t at = 0; at + 1 < test.links.size(); at += 2) {
+      fs::create_symlink(test.links[at + 1], test.links[at]);
+    }
+
+    EXPECT_EQ(save_output(), "");
+
+    EXPECT_EQ(read_file(test.target), SAVED);
+    for (std::size_t at = 0; at + 1 < test.links.size(); at += 2) {
+      EXPECT_TRUE(fs::is_symlink(test.links[at])) << test.links[at];
+      EXPECT_EQ(fs::read_symlink(test.links[at]), test.links[at + 1]);
+    }
+    EXPECT_EQ(entries_of("dotfiles"), strings{"settings.json"});
+  }
+  // An absolute link, to a folder outside the scratch folder.
+  scoped_temp_cwd elsewhere;
+  write_file("settings.json", PREVIOUS);
+  scoped_temp_cwd scratch;
+  fs::create_symlink(elsewhere.path() / "settings.json", SETTINGS_FILE);
+  EXPECT_EQ(save_output(), "");
+  EXPECT_EQ(read_file(elsewhere.path() / "settings.json"), SAVED);
+  EXPECT_TRUE(fs::is_symlink(SETTINGS_FILE));
+  EXPECT_EQ(current_entries(), strings{SETTINGS_FILE});
+  EXPECT_EQ(entries_of(elsewhere.path()), strings{"settings.json"});
+}
+
+// A rename would give the settings name a new file and leave every other
+// name of the old one with the old text; written in place, all names share
+// the new text.
+TEST(save_window_settings, keeps_a_hard_link_whole) {
+  scoped_temp_cwd scratch;
+  fs::create_directory("dotfiles");
+  write_file("dotfiles/settings.json", PREVIOUS);
+  fs::create_hard_link("dotfiles/settings.json", SETTINGS_FILE);
+
+  EXPECT_EQ(save_output(), "");
+
+  EXPECT_EQ(read_file("dotfiles/settings.json"), SAVED);
+  EXPECT_TRUE(fs::equivalent("dotfiles/settings.json", SETTINGS_FILE));
+  EXPECT_EQ(fs::hard_link_count(SETTINGS_FILE), 2u);
+  EXPECT_EQ(current_entries(), (strings{"dotfiles", SETTINGS_FILE}));
+}
+
+TEST(save_window_settings, keeps_the_mode_and_owner) {
+  for (const mode_t mode : {0600u, 0640u, 0664u, 0604u}) {
+    SCOPED_TRACE(mode);
+    scoped_temp_cwd scratch;
+    write_file(SETTINGS_FILE, PREVIOUS);
+    ASSERT_EQ(::chmod(SETTINGS_FILE, mode), 0);
+
+    EXPECT_EQ(save_output(), "");
+
+    EXPECT_EQ(read_file(SETTINGS_FILE), SAVED);
+    EXPECT_EQ(status_of(SETTINGS_FILE).st_mode & 07777, mode);
+  }
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  // Root may write anyone's file; the file stays theirs.
+  scoped_temp_cwd scratch;
+  write_file(SETTINGS_FILE, PREVIOUS);
+  ASSERT_EQ(::chown(SETTINGS_FILE, NOBODY, NOBODY), 0);
+  EXPECT_EQ(save_output(), "");
+  EXPECT_EQ(read_file(SETTINGS_FILE), SAVED);
+  EXPECT_EQ(status_of(SETTINGS_FILE).st_uid, NOBODY);
+  EXPECT_EQ(status_of(SETTINGS_FILE).st_gid, NOBODY);
+}
+
+TEST(save_window_settings, leaves_a_file_it_may_not_write_alone) {
+  const struct {
+    const char* name;
+    mode_t mode;
+    bool owned_by_the_child;
+  } cases[] = {
+      {"read-only file", 0444, true},
+      {"file of another user", 0644, false},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    scoped_temp_cwd scratch;
+    // The folder is the child's, so that only the file's own bits decide.
+    write_file(SETTINGS_FILE, PREVIOUS);
+    ASSERT_EQ(::chmod(SETTINGS_FILE, test.mode), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+      ASSERT_EQ(::chown(".", NOBODY, NOBODY), 0);
+      if (test.owned_by_the_child) {
+        ASSERT_EQ(::chown(SETTINGS_FILE, NOBODY, NOBODY), 0);
+      }
+    } else if (!test.owned_by_the_child) {
+      GTEST_SKIP() << "a file of another user needs root to set up";
+    }
+    const struct stat before = status_of(SETTINGS_FILE);
+
+    const child_report outcome = run_in_child([] {
+      return child_report{child_report::kind::passed, save_output()};
+    });
+
+    if (outcome.result == child_report::kind::skipped) GTEST_SKIP() << outcome.text;
+    ASSERT_EQ(outcome.result, child_report::kind::passed) << outcome.text;
+    EXPECT_EQ(outcome.text,
+              "Error saving window settings: cannot write gui_settings.json: Permission denied\n");
+    EXPECT_EQ(read_file(SETTINGS_FILE), PREVIOUS);
+    const struct stat after = status_of(SETTINGS_FILE);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(current_entries(), strings{SETTINGS_FILE});
+  }
+}
+
+TEST(save_window_settings, writes_in_place_in_a_read_only_folder) {
+  scoped_temp_cwd scratch;
+  write_file(SETTINGS_FILE, std::string(100, ' ') + PREVIOUS);
+  ASSERT_EQ(::chmod(SETTINGS_FILE, 0640), 0);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(SETTINGS_FILE, NOBODY, NOBODY), 0);
+  }
+  ASSERT_EQ(::chmod(".", 0555), 0);
+
+  const child_report outcome = run_in_child([] {
+    if (can_create_here()) {
+      return child_report{child_report::kind::skipped,
+                          "this user can write to a folder without write permission"};
+    }
+    return child_report{child_report::kind::passed, save_output()};
+  });
+
+  if (outcome.result == child_report::kind::skipped) GTEST_SKIP() << outcome.text;
+  ASSERT_EQ(outcome.result, child_report::kind::passed) << outcome.text;
+  EXPECT_EQ(outcome.text, "");
+  EXPECT_EQ(read_file(SETTINGS_FILE), SAVED);
+  EXPECT_EQ(status_of(SETTINGS_FILE).st_mode & 07777, 0640u);
+  EXPECT_EQ(current_entries(), strings{SETTINGS_FILE});
+}
+
+// The step at which the save in a child process kills itself.
+save_step kill_at = save_step::created;
+
+bool nameless_files_work_here() {
+#ifdef O_TMPFILE
+  const int fd = ::open(".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
+  return ::access("/proc/self/fd", X_OK) == 0;
+#else
+  return false;
+#endif
+}
+
+// Killed at any step, a save leaves the previous file or the new one, whole;
+// what else it leaves is a temporary file of the dead process, which the
+// next save removes. Until the temporary file has a name there is none.
+TEST(save_window_settings, killed_save_leaves_nothing_the_next_save_keeps) {
+  for (const save_step step : {save_step::created, save_step::written, save_step::flushed,
+                               save_step::named, save_step::replaced}) {
+    SCOPED_TRACE(static_cast<int>(step));
+    scoped_temp_cwd scratch;
+    write_file(SETTINGS_FILE, PREVIOUS);
+    kill_at = step;
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      save_step_reached = [](save_step reached) {
+        if (reached == kill_at) ::raise(SIGKILL);
+      };
+      (void)save_output();
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+    EXPECT_EQ(read_file(SETTINGS_FILE), step == save_step::replaced ? SAVED : PREVIOUS);
+    const std::string leftover = std::string(SETTINGS_FILE) + ".tmp-" + std::to_string(child) + "-";
+    for (const std::string& name : current_entries()) {
+      if (name == SETTINGS_FILE) continue;
+      EXPECT_EQ(name.rfind(leftover, 0), 0u) << name;
+      EXPECT_EQ(read_file(name), SAVED);
+      EXPECT_TRUE(step == save_step::named || !nameless_files_work_here()) << name;
+    }
+
+    EXPECT_EQ(save_output(), "");
+    EXPECT_EQ(read_file(SETTINGS_FILE), SAVED);
+    EXPECT_EQ(current_entries(), strings{SETTINGS_FILE});
+  }
+}
+
+TEST(save_window_settings, removes_only_leftovers_of_processes_that_ended) {
+  scoped_temp_cwd scratch;
+  const pid_t ended = ::fork();
+  ASSERT_GE(ended, 0);
+  if (ended == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+  const std::string dead = std::to_string(ended);
+  const std::string running = std::to_string(::getppid());
+  const strings kept = {
+      "gui_settings.json.tmp-" + running + "-0",  // a save of a running process
+      "gui_settings.json.tmp-" + dead,            // not a name this program makes
+      "gui_settings.json.tmp-" + dead + "-x",     //
+      "gui_settings.json.tmp--0",                 //
+      "other.json.tmp-" + dead + "-0",            // another file's
+      "gui_settings.json.tmp-99999999999999999999999-0",
+  };
+  for (const std::string& name : kept) write_file(name, PREVIOUS);
+  write_file("gui_settings.json.tmp-" + dead + "-0", PREVIOUS);
+  write_file("gui_settings.json.tmp-" + dead + "-17", PREVIOUS);
+  fs::create_directory("gui_settings.json.tmp-" + dead + "-1");
+
+  EXPECT_EQ(save_output(), "");
+
+  strings expected = kept;
+  expected.push_back(SETTINGS_FILE);
+  expected.push_back("gui_settings.json.tmp-" + dead + "-1");  // a folder is never ours
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(current_entries(), expected);
+}
+
+}  // namespace
