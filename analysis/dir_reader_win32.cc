@@ -13,7 +13,6 @@
 #endif
 #include <windows.h>
 
-#include <climits>
 #include <cstddef>
 #include <cstring>
 #include <cwchar>
@@ -22,6 +21,7 @@
 #include <utility>
 
 #include "analysis/dir_reader.h"
+#include "analysis/wtf8.h"
 
 const char PATH_SEPARATOR = '\\';
 
@@ -73,122 +73,6 @@ folder_handle handle_of(std::unique_ptr<open_folder> folder) {
   return folder_handle(reinterpret_cast<std::intptr_t>(folder.release()));
 }
 
-// Appends the UTF-16 form of text. Besides proper UTF-8 this takes the
-// three-byte forms of surrogates, which is how append_utf8 keeps a name with
-// an unpaired surrogate, so such a name still opens its own entry. Returns
-// false for anything else that is not UTF-8: such a text names no entry.
-bool append_wide(std::string_view text, std::wstring* out) {
-  if (text.empty()) {
-    return true;
-  }
-  if (text.size() > static_cast<std::size_t>(INT_MAX)) {
-    return false;
-  }
-  const int length = static_cast<int>(text.size());
-  const std::size_t start = out->size();
-  out->resize(start + text.size());
-  const int written = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length,
-                                            out->data() + start, length);
-  if (written > 0) {
-    out->resize(start + static_cast<std::size_t>(written));
-    return true;
-  }
-  out->resize(start);
-  for (std::size_t i = 0; i < text.size();) {
-    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
-    const auto continuation = [&](std::size_t at) {
-      return at < text.size() && (byte(at) & 0xC0u) == 0x80u;
-    };
-    const unsigned lead = byte(i);
-    std::uint32_t code = 0;
-    std::size_t count = 0;
-    std::uint32_t least = 0;
-    if (lead < 0x80u) {
-      code = lead;
-      count = 1;
-    } else if ((lead & 0xE0u) == 0xC0u) {
-      code = lead & 0x1Fu;
-      count = 2;
-      least = 0x80;
-    } else if ((lead & 0xF0u) == 0xE0u) {
-      code = lead & 0x0Fu;
-      count = 3;
-      least = 0x800;
-    } else if ((lead & 0xF8u) == 0xF0u) {
-      code = lead & 0x07u;
-      count = 4;
-      least = 0x10000;
-    } else {
-      return false;
-    }
-    for (std::size_t k = 1; k < count; ++k) {
-      if (!continuation(i + k)) {
-        return false;
-      }
-      code = (code << 6) | (byte(i + k) & 0x3Fu);
-    }
-    if (code < least || code > 0x10FFFFu) {
-      return false;  // overlong or beyond Unicode
-    }
-    if (code >= 0x10000u) {
-      code -= 0x10000u;
-      out->push_back(static_cast<wchar_t>(0xD800u + (code >> 10)));
-      out->push_back(static_cast<wchar_t>(0xDC00u + (code & 0x3FFu)));
-    } else {
-      out->push_back(static_cast<wchar_t>(code));
-    }
-    i += count;
-  }
-  return true;
-}
-
-// Appends the UTF-8 form of text[0, length). Names on Windows may hold
-// unpaired surrogates, which UTF-8 cannot express; each becomes its own
-// three-byte form (as in WTF-8), which append_wide reads back exactly.
-void append_utf8(const wchar_t* text, std::size_t length, std::string* out) {
-  if (length == 0) {
-    return;
-  }
-  const std::size_t start = out->size();
-  if (length <= static_cast<std::size_t>(INT_MAX) / 3) {
-    const int capacity = static_cast<int>(length * 3);
-    out->resize(start + length * 3);
-    const int written =
-        ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, static_cast<int>(length),
-                              out->data() + start, capacity, nullptr, nullptr);
-    if (written > 0) {
-      out->resize(start + static_cast<std::size_t>(written));
-      return;
-    }
-    out->resize(start);
-  }
-  for (std::size_t i = 0; i < length; ++i) {
-    std::uint32_t code = static_cast<std::uint16_t>(text[i]);
-    if (code >= 0xD800u && code < 0xDC00u && i + 1 < length) {
-      const std::uint32_t low = static_cast<std::uint16_t>(text[i + 1]);
-      if (low >= 0xDC00u && low < 0xE000u) {
-        code = 0x10000u + ((code - 0xD800u) << 10) + (low - 0xDC00u);
-        ++i;
-      }
-    }
-    if (code < 0x80u) {
-      out->push_back(static_cast<char>(code));
-    } else if (code < 0x800u) {
-      out->push_back(static_cast<char>(0xC0u | (code >> 6)));
-      out->push_back(static_cast<char>(0x80u | (code & 0x3Fu)));
-    } else if (code < 0x10000u) {
-      out->push_back(static_cast<char>(0xE0u | (code >> 12)));
-      out->push_back(static_cast<char>(0x80u | ((code >> 6) & 0x3Fu)));
-      out->push_back(static_cast<char>(0x80u | (code & 0x3Fu)));
-    } else {
-      out->push_back(static_cast<char>(0xF0u | (code >> 18)));
-      out->push_back(static_cast<char>(0x80u | ((code >> 12) & 0x3Fu)));
-      out->push_back(static_cast<char>(0x80u | ((code >> 6) & 0x3Fu)));
-      out->push_back(static_cast<char>(0x80u | (code & 0x3Fu)));
-    }
-  }
-}
-
 bool starts_with(const std::wstring& text, const wchar_t* prefix) {
   return text.compare(0, std::wcslen(prefix), prefix) == 0;
 }
@@ -198,7 +82,7 @@ bool starts_with(const std::wstring& text, const wchar_t* prefix) {
 // extended-length where the text allows it. Empty when the text names nothing.
 std::wstring call_path_of(const std::string& text) {
   std::wstring wide;
-  if (text.empty() || text.find('\0') != std::string::npos || !append_wide(text, &wide)) {
+  if (text.empty() || text.find('\0') != std::string::npos || !append_utf16(text, &wide)) {
     return {};
   }
   std::wstring full(MAX_PATH, L'\0');
@@ -307,7 +191,7 @@ bool add_entry(const open_folder& folder, const WIN32_FIND_DATAW& data, folder_l
   }
   const std::size_t name_length = ::wcsnlen(name, MAX_PATH);
   const std::size_t offset = listing->names.size();
-  append_utf8(name, name_length, &listing->names);
+  append_wtf8(std::wstring_view(name, name_length), &listing->names);
   const std::size_t length = listing->names.size() - offset;
   if (listing->names.size() + 1 > std::numeric_limits<std::uint32_t>::max()) {
     return false;  // a listing this large cannot be held; treat it as unreadable
@@ -369,7 +253,7 @@ folder_handle open_top_folder(const std::string& path) {
 
 folder_handle open_subfolder(const folder_handle& parent, const char* name, const std::string&) {
   std::wstring wide_name;
-  if (!append_wide(name, &wide_name) || wide_name.empty()) {
+  if (!append_utf16(name, &wide_name) || wide_name.empty()) {
     return {};
   }
   return open_folder_at(joined(folder_of(parent).path, wide_name.data(), wide_name.size()), false);
@@ -441,7 +325,7 @@ std::optional<std::uint64_t> size_of_entry(const folder_handle& folder,
     return entry.size;
   }
   std::wstring wide_name;
-  if (!append_wide(listing.name(entry), &wide_name)) {
+  if (!append_utf16(listing.name(entry), &wide_name)) {
     return std::nullopt;
   }
   link_target target;

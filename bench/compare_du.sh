@@ -23,8 +23,7 @@ build=${BUILD:-"$root/build-bench"}
 
 "$root/scripts/setup.sh" hyperfine
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DANALYZER_BUILD_APP=OFF \
-  -DBUILD_TESTING=OFF >/dev/null
+cmake -S "$root" --preset bench -B "$build" >/dev/null
 cmake --build "$build" --target scan_tool >/dev/null
 scan_tool="$build/bench/scan_tool"
 

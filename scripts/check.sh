@@ -6,38 +6,49 @@
 #   windows   the program and the portable tests cross-built for Windows
 #             x86-64 with MinGW-w64 and run under wine (with a smoke test of
 #             the window), then both packages made and checked
+#   format    every C++ file of the project against .clang-format
+# Each step but format runs the presets of its name (CMakePresets.json) in
+# build-<step>/ (build-asan/ for sanitize).
 # Usage: scripts/check.sh [step...]   (no step: all of them, in that order)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
 steps=("$@")
 if [[ ${#steps[@]} -eq 0 ]]; then
-  steps=(sanitize fuzz tidy windows)
+  steps=(sanitize fuzz tidy windows format)
 fi
 
-"$root/scripts/setup.sh" clang clang-tidy libclang-rt-14-dev g++-mingw-w64-x86-64 wine64 wine dpkg-dev unzip
+# The packages each step needs beyond those of the test suite.
+declare -A step_packages=(
+  [sanitize]=""
+  [fuzz]="clang libclang-rt-14-dev"
+  [tidy]="clang clang-tidy"
+  [windows]="g++-mingw-w64-x86-64-posix wine64 wine googletest dpkg-dev unzip"
+  [format]="clang-format"
+)
+needed=()
+for step in "${steps[@]}"; do
+  if [[ ! -v "step_packages[$step]" ]]; then
+    echo "unknown step: $step (sanitize, fuzz, tidy, windows, format)" >&2
+    exit 2
+  fi
+  read -ra step_needs <<<"${step_packages[$step]}"
+  needed+=("${step_needs[@]}")
+done
+"$root/scripts/setup.sh" "${needed[@]}"
 
 banner() { printf '\n==== %s ====\n' "$*"; }
 
 run_sanitize() {
-  local build="$root/build-asan"
   banner "test suite under AddressSanitizer and UndefinedBehaviorSanitizer"
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DANALYZER_SANITIZE=ON -DANALYZER_WERROR=ON
-  cmake --build "$build"
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1 \
-  LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" \
-  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "$root/scripts/with-display.sh" ctest --test-dir "$build" --output-on-failure --parallel 2
+  scripts/with-display.sh cmake --workflow --preset asan
 }
 
 run_fuzz() {
   local build="$root/build-fuzz" seconds="${FUZZ_SECONDS:-30}"
   banner "fuzzing, ${seconds} s per target"
-  CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DANALYZER_FUZZ=ON -DANALYZER_SANITIZE=ON -DANALYZER_WERROR=ON \
-    -DANALYZER_BUILD_APP=OFF -DANALYZER_BUILD_BENCH=OFF -DBUILD_TESTING=OFF
-  cmake --build "$build"
+  cmake --workflow --preset fuzz
   local target scratch
   for target in size_text_fuzz window_settings_fuzz; do
     local corpus="$root/fuzz/corpus/${target%_fuzz}"
@@ -64,7 +75,7 @@ run_tidy() {
   local build="$root/build-tidy"
   banner "clang-tidy"
   # Configured only for its compile commands; nothing needs building.
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+  cmake --workflow --preset tidy >/dev/null
   local log="$build/clang-tidy.log" status=0
   run-clang-tidy -quiet -p "$build" "$root/(analysis|settings|app|tests|bench|fuzz)/" >"$log" 2>&1 || status=$?
   grep -E '(warning|error): ' "$log" | sort -u || true
@@ -76,27 +87,36 @@ run_tidy() {
 }
 
 run_windows() {
-  local build="$root/build-windows" started=$SECONDS tcltk_prefix
+  local started=$SECONDS tcltk_prefix
   banner "Windows x86-64 build (MinGW-w64): the program and the tests under wine, the packages"
   # Tcl/Tk for Windows, built once and cached (see the script).
   tcltk_prefix=$("$root/scripts/build-tcltk-windows.sh")
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-    -DTCLTK_WINDOWS_PREFIX="$tcltk_prefix" \
-    -DANALYZER_BUILD_BENCH=OFF -DANALYZER_WERROR=ON
-  cmake --build "$build"
-  export WINEDEBUG=-all WINEPREFIX="$build/wineprefix"
+  cmake --preset windows -DTCLTK_WINDOWS_PREFIX="$tcltk_prefix"
+  cmake --build --preset windows
   # The smoke test (windows_smoke) starts its own X server.
-  ctest --test-dir "$build" --output-on-failure
+  ctest --preset windows
   banner "packages"
   "$root/scripts/package.sh"
   "$root/tests/windows/package_check.sh" "$root/dist"
   echo "windows gate: $((SECONDS - started)) s"
 }
 
+run_format() {
+  banner "clang-format"
+  local file files=() differ=()
+  mapfile -t files < <(find analysis settings app tests bench fuzz -type f \( -name '*.cc' -o -name '*.h' \) | sort)
+  for file in "${files[@]}"; do
+    clang-format --dry-run -Werror "$file" >/dev/null 2>&1 || differ+=("$file")
+  done
+  if [[ ${#differ[@]} -ne 0 ]]; then
+    printf '  %s\n' "${differ[@]}" >&2
+    echo "${#differ[@]} of ${#files[@]} files differ from .clang-format; fix them with:" >&2
+    echo "  clang-format -i ${differ[*]}" >&2
+    return 1
+  fi
+  echo "clang-format: all ${#files[@]} files match .clang-format"
+}
+
 for step in "${steps[@]}"; do
-  case "$step" in
-    sanitize | fuzz | tidy | windows) "run_$step" ;;
-    *) echo "unknown step: $step (sanitize, fuzz, tidy, windows)" >&2; exit 2 ;;
-  esac
+  "run_$step"
 done

@@ -15,19 +15,14 @@ mkdir -p "$dist"
 "$root/scripts/setup.sh" dpkg-dev g++-mingw-w64-x86-64
 tcltk_prefix=$("$root/scripts/build-tcltk-windows.sh")
 
-native="$root/build-package"
-cmake -S "$root" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DBUILD_TESTING=OFF -DANALYZER_BUILD_BENCH=OFF -DANALYZER_WERROR=ON >/dev/null
-cmake --build "$native" --target folder_analyzer
-(cd "$native" && cpack -G DEB -B "$dist" >/dev/null)
+cd "$root"
+cmake --preset package >/dev/null
+cmake --build --preset package
+(cd "$root/build-package" && cpack -G DEB -B "$dist" >/dev/null)
 
-windows="$root/build-windows"
-cmake -S "$root" -B "$windows" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DTCLTK_WINDOWS_PREFIX="$tcltk_prefix" \
-  -DANALYZER_BUILD_BENCH=OFF -DANALYZER_WERROR=ON >/dev/null
-cmake --build "$windows" --target folder_analyzer
-(cd "$windows" && cpack -G ZIP -B "$dist" >/dev/null)
+cmake --preset windows -DTCLTK_WINDOWS_PREFIX="$tcltk_prefix" >/dev/null
+cmake --build --preset windows-program
+(cd "$root/build-windows" && cpack -G ZIP -B "$dist" >/dev/null)
 
 rm -rf "$dist/_CPack_Packages"
 ls -1 "$dist"/folder-analyzer*_amd64.deb "$dist"/folder-analyzer-*-windows-x86_64.zip

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the benchmarks need.
+# Installs the Debian packages the build and the test suite need, plus any
+# named as arguments (the quality gates and benchmarks ask for theirs).
 # Idempotent: packages already present are left alone. As root it installs
 # with apt-get; otherwise it prints the exact command and stops.
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ pkg-config
-  tcl8.6-dev tk8.6-dev libx11-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  nlohmann-json3-dev
-  xvfb xauth python3
+  cmake ninja-build g++  # the build
+  tcl8.6-dev tk8.6-dev   # the program
+  nlohmann-json3-dev     # the settings file
+  libgtest-dev           # the unit tests
+  libx11-dev xvfb        # the end-to-end tests' window closer, and an X server for GUI tests
+  python3                # the scan's reference walk
 )
 if [[ $# -gt 0 ]]; then
   packages+=("$@")

@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds in Release and runs the whole test suite
+# Installs what is missing, then runs the "release" workflow preset: configure
+# and build everything in build/ (Release), and run the whole test suite
 # through CTest, under a private X display when none is set.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build="$root/build"
 
 "$root/scripts/setup.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build "$build"
-"$root/scripts/with-display.sh" ctest --test-dir "$build" --output-on-failure --parallel 2
+cd "$root"
+scripts/with-display.sh cmake --workflow --preset release
