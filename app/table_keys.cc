@@ -251,11 +251,15 @@ int row_menu_command(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* con
       Tcl_ResetResult(interp);
       return TCL_OK;
     }
-    std::string selected;
+    if (eval_texts(interp, {window.treeview, "selection"}) != TCL_OK) return TCL_ERROR;
+    const tcl_ref selection(Tcl_GetObjResult(interp));
+    std::vector<std::string> selected;
+    if (!list_elements(interp, selection.get(), selected)) return TCL_ERROR;
     std::string ignored;
-    if (!tree_query(window, {"selection", "includes", row}, selected)) return TCL_ERROR;
-    if (selected != "1" && !tree_query(window, {"selection", "set", row}, ignored))
+    if (std::find(selected.begin(), selected.end(), row) == selected.end() &&
+        !tree_query(window, {"selection", "set", row}, ignored)) {
       return TCL_ERROR;
+    }
     if (!tree_query(window, {"focus", row}, ignored)) return TCL_ERROR;
     window.menu_row = row;
     return eval_words(interp, {text_obj("tk_popup"), text_obj(window.row_menu), objv[3], objv[4]});
