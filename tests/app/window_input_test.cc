@@ -3,6 +3,8 @@
 #include <tk.h>
 
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "analysis/size_text.h"
@@ -250,7 +252,9 @@ TEST_F(window_input_test, clicks_queued_during_a_scan_are_dropped) {
   tree.add_file("b/two", 100);
   const std::string heading_x =
       std::to_string(std::stoi(eval({"winfo", "width", window->treeview})) - 40);
+  bool first_scan = true;
   window->scan = [&](const std::string& path, directory_result_list& results) {
+    if (!std::exchange(first_scan, false)) return scan_folder(path, results);
     for (const auto& [widget, x, y] :
          {std::tuple{window->browse_button, std::string("10"), std::string("10")},
           std::tuple{window->treeview, heading_x, std::string("8")}}) {
