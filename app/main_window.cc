@@ -519,8 +519,7 @@ int populate_treeview(main_window& window) {
   // A million rows are a million inserts: the widget's command procedure is
   // called directly, without an evaluation around each call.
   Tcl_CmdInfo tree_command;
-  if (Tcl_GetCommandInfo(interp, window.treeview.c_str(), &tree_command) == 0 ||
-      tree_command.objProc == nullptr) {
+  if (Tcl_GetCommandInfo(interp, window.treeview.c_str(), &tree_command) == 0 || tree_command.objProc == nullptr) {
     Tcl_SetObjResult(interp, text_obj("no tree view \"" + window.treeview + "\""));
     return TCL_ERROR;
   }
@@ -538,16 +537,13 @@ int populate_treeview(main_window& window) {
   const tcl_ref parent(text(""));
   const tcl_ref position(text("end"));
   const tcl_ref values_option(text("-values"));
-  Tcl_Obj* objv[] = {tree.get(),     insert.get(),        parent.get(),
-                     position.get(), values_option.get(), nullptr};
+  Tcl_Obj* objv[] = {tree.get(), insert.get(), parent.get(), position.get(), values_option.get(), nullptr};
   for (const directory_entry& entry : window.directory_results) {
-    Tcl_Obj* const values[] = {text_obj(display_text(entry.path)),
-                               count_obj(entry.result.file_count),
+    Tcl_Obj* const values[] = {text_obj(display_text(entry.path)), count_obj(entry.result.file_count),
                                text_obj(format_size(entry.result.total_size))};
     const tcl_ref row(Tcl_NewListObj(3, values));
     objv[5] = row.get();
-    if (tree_command.objProc(tree_command.objClientData, interp, 6, objv) != TCL_OK)
-      return TCL_ERROR;
+    if (tree_command.objProc(tree_command.objClientData, interp, 6, objv) != TCL_OK) return TCL_ERROR;
   }
   Tcl_ResetResult(interp);
   return TCL_OK;
