@@ -3,9 +3,12 @@
 
 #include <tcl.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "analysis/folder_scan.h"
+#include "app/tcl_objects.h"
 #include "settings/window_settings.h"
 
 inline constexpr char BG_COLOR[] = "#f0f0f0";
@@ -14,6 +17,19 @@ inline constexpr char WINDOW_TITLE[] = "Dravik Folder and Subfolder Analyzer - e
 
 // The table's column ids, which are also its heading texts, in display order.
 inline constexpr const char* COLUMN_IDS[] = {"Folder", "File Count", "Total Size"};
+
+// How the Browse action walks a folder; tests put a failing walk in its place.
+using scan_function = std::function<scan_totals(const std::string& folder_path,
+                                                directory_result_list& directory_results)>;
+
+// The row tooltip's state: the row under the pointer, where the pointer was
+// on the screen, and the pending timer that shows the tooltip.
+struct tooltip_state {
+  std::string row;
+  int pointer_x = 0;
+  int pointer_y = 0;
+  Tcl_TimerToken timer = nullptr;
+};
 
 // The program-wide objects of the window: the Tk path names of the widgets,
 // the Tcl command of the style object, the results of the last completed
@@ -29,24 +45,59 @@ struct main_window {
   std::string table_frame = ".table_frame";
   std::string scrollbar = ".table_frame.scrollbar";
   std::string treeview = ".table_frame.treeview";
+  std::string row_tooltip = ".row_tooltip";
+  std::string tooltip_label = ".row_tooltip.tooltip_label";
+  std::string row_menu = ".row_menu";
   directory_result_list directory_results;
   window_port window;
+
+  // Pixels of the display per pixel of the layout as drawn at 96 dpi.
+  double scale = 1.0;
+  // The table's row height in pixels of the display.
+  int row_height = 25;
+  scan_function scan = [](const std::string& folder_path, directory_result_list& results) {
+    return scan_folder(folder_path, results);
+  };
+  tooltip_state tooltip;
+  // The row the context menu was opened on.
+  std::string menu_row;
+  // While a scan's input is being dropped: the heading commands to restore.
+  bool input_locked = false;
+  std::vector<tcl_ref> heading_commands;
 };
 
 // Runs the start-up sequence in interp, whose Tk is already initialised:
-// title, theme, background, saved geometry, the widgets in packing order, the
-// heading commands and the close request (which saves the geometry, then
-// destroys the window). Also keeps X errors, such as those an absurd saved
-// geometry provokes, from ending the process. Returns the window, which the
-// interpreter owns and frees when it is deleted, or nullptr with the error
-// in the interpreter's result.
+// title, theme, background, saved geometry, the widgets in packing order
+// (every pixel size scaled to the display, see layout_scale), the heading
+// commands, the close request (which saves the geometry, then destroys the
+// window), the window's minimum size, the row tooltip, the keyboard and the
+// row menu. Errors that reach the event loop are written as one line to
+// standard error instead of opening a dialog, and X errors, such as those an
+// absurd geometry provokes, do not end the process. Returns the window,
+// which the interpreter owns and frees when it is deleted, or nullptr with
+// the error in the interpreter's result.
 main_window* build_main_window(Tcl_Interp* interp);
 
-// The Browse action: asks for a folder with tk_chooseDirectory; on an empty
-// answer changes nothing. Otherwise empties the table, scans the folder with
-// the busy cursor showing, sets both total labels and refills the table.
-// Returns TCL_OK, or TCL_ERROR with the error in the interpreter's result if
-// a Tk command fails.
+// Pixels of the display per layout pixel, for a display whose `tk scaling`
+// (pixels per point) is tk_scaling: the display's dpi over 96 (a scaling of
+// 4/3 gives 1), rounded to the nearest quarter, as desktops scale, and never
+// below 1. So a display that reports 100 dpi from its rounded size in
+// millimetres still shows the layout at exactly its own sizes, and one of
+// 192 dpi at twice them.
+double layout_scale(double tk_scaling);
+
+// layout_pixels scaled by scale and rounded to whole pixels.
+int scaled(double scale, int layout_pixels);
+
+// The Browse action: asks for an existing folder with tk_chooseDirectory; on
+// an empty answer changes nothing. Otherwise takes the rows off the table,
+// blanks both total labels, lets the window repaint, and scans the folder
+// with the busy cursor showing and all input to the window dropped until the
+// event loop is idle again. When the scan succeeds, sets both total labels
+// and refills the table from the new results; when it fails (it throws), the
+// previous rows, labels and results come back as they were and one line
+// goes to standard error. Returns TCL_OK, or TCL_ERROR with the error in
+// the interpreter's result if a Tk command fails.
 int analyze_folder(main_window& window);
 
 // Replaces the table's rows with one row per entry of directory_results, in

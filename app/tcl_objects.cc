@@ -21,6 +21,19 @@ Tcl_Obj* list_obj(std::initializer_list<Tcl_Obj*> elements) {
   return Tcl_NewListObj(checked_length(elements.size()), elements.begin());
 }
 
+std::string list_text(std::initializer_list<std::string_view> elements) {
+  std::vector<tcl_ref> held;
+  std::vector<Tcl_Obj*> objv;
+  held.reserve(elements.size());
+  objv.reserve(elements.size());
+  for (std::string_view element : elements) {
+    held.emplace_back(text_obj(element));
+    objv.push_back(held.back().get());
+  }
+  const tcl_ref list(Tcl_NewListObj(checked_length(objv.size()), objv.data()));
+  return std::string(obj_text(list.get()));
+}
+
 std::string_view obj_text(Tcl_Obj* obj) {
   int length = 0;
   const char* bytes = Tcl_GetStringFromObj(obj, &length);
@@ -33,8 +46,7 @@ int eval_words(Tcl_Interp* interp, std::initializer_list<Tcl_Obj*> words) {
   std::vector<tcl_ref> held;
   held.reserve(words.size());
   for (Tcl_Obj* word : words) held.emplace_back(word);
-  return Tcl_EvalObjv(interp, checked_length(words.size()), words.begin(),
-                      TCL_EVAL_GLOBAL);
+  return Tcl_EvalObjv(interp, checked_length(words.size()), words.begin(), TCL_EVAL_GLOBAL);
 }
 
 int eval_texts(Tcl_Interp* interp, std::initializer_list<std::string_view> words) {
@@ -49,4 +61,6 @@ int eval_texts(Tcl_Interp* interp, std::initializer_list<std::string_view> words
   return Tcl_EvalObjv(interp, checked_length(objv.size()), objv.data(), TCL_EVAL_GLOBAL);
 }
 
-std::string result_text(Tcl_Interp* interp) { return std::string(obj_text(Tcl_GetObjResult(interp))); }
+std::string result_text(Tcl_Interp* interp) {
+  return std::string(obj_text(Tcl_GetObjResult(interp)));
+}

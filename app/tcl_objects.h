@@ -34,6 +34,10 @@ Tcl_Obj* text_obj(std::string_view utf8);
 // Returns a new Tcl list object of the given elements.
 Tcl_Obj* list_obj(std::initializer_list<Tcl_Obj*> elements);
 
+// Returns the text of a proper Tcl list of the given elements (quoted by Tcl
+// itself), for an option value or a binding script given as text.
+std::string list_text(std::initializer_list<std::string_view> elements);
+
 // Returns the UTF-8 text of a Tcl object.
 std::string_view obj_text(Tcl_Obj* obj);
 

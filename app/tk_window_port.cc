@@ -1,6 +1,8 @@
 #include "app/tk_window_port.h"
 
+#include <algorithm>
 #include <charconv>
+#include <vector>
 
 #include "app/tcl_objects.h"
 
@@ -21,8 +23,8 @@ bool read_char(std::string_view& text, char& c) {
 }
 
 // Runs a winfo or wm query and reads its integer result.
-bool query_number(Tcl_Interp* interp, std::initializer_list<std::string_view> words, long long& value,
-                  std::string& error) {
+bool query_number(Tcl_Interp* interp, std::initializer_list<std::string_view> words,
+                  long long& value, std::string& error) {
   if (eval_texts(interp, words) != TCL_OK) {
     error = result_text(interp);
     return false;
@@ -66,17 +68,57 @@ std::string without_tcl_nul(std::string_view text) {
   return converted;
 }
 
+// Reads the digits at the front of text; values past the limit saturate.
+std::string_view take_digits(std::string_view& text) {
+  std::size_t length = 0;
+  while (length < text.size() && text[length] >= '0' && text[length] <= '9') ++length;
+  const std::string_view digits = text.substr(0, length);
+  text.remove_prefix(length);
+  return digits;
+}
+
+bool beyond_x(std::string_view digits) {
+  while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
+  if (digits.size() > 5) return true;
+  long long value = 0;
+  std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  return value > X_COORDINATE_LIMIT;
+}
+
 }  // namespace
 
-std::optional<window_geometry> parse_reported_geometry(std::string_view text, long long screen_width,
+std::optional<std::string> geometry_beyond_x(std::string_view text) {
+  if (!text.empty() && text.front() == '=') text.remove_prefix(1);
+  std::vector<std::string_view> numbers;
+  if (!text.empty() && text.front() >= '0' && text.front() <= '9') {
+    numbers.push_back(take_digits(text));
+    if (text.empty() || text.front() != 'x') return std::nullopt;
+    text.remove_prefix(1);
+    numbers.push_back(take_digits(text));
+  }
+  for (int position = 0; position < 2 && !text.empty(); ++position) {
+    if (text.front() != '+' && text.front() != '-') return std::nullopt;
+    text.remove_prefix(1);
+    if (!text.empty() && text.front() == '-') text.remove_prefix(1);
+    numbers.push_back(take_digits(text));
+  }
+  for (std::string_view digits : numbers) {
+    if (beyond_x(digits)) return std::string(digits);
+  }
+  return std::nullopt;
+}
+
+std::optional<window_geometry> parse_reported_geometry(std::string_view text,
+                                                       long long screen_width,
                                                        long long screen_height) {
   window_geometry geometry;
   char x_char = 0;
   char x_sign = 0;
   char y_sign = 0;
   if (!read_number(text, geometry.width) || !read_char(text, x_char) || x_char != 'x' ||
-      !read_number(text, geometry.height) || !read_char(text, x_sign) || !read_number(text, geometry.x) ||
-      !read_char(text, y_sign) || !read_number(text, geometry.y) || !text.empty()) {
+      !read_number(text, geometry.height) || !read_char(text, x_sign) ||
+      !read_number(text, geometry.x) || !read_char(text, y_sign) ||
+      !read_number(text, geometry.y) || !text.empty()) {
     return std::nullopt;
   }
   if ((x_sign != '+' && x_sign != '-') || (y_sign != '+' && y_sign != '-')) return std::nullopt;
@@ -87,7 +129,11 @@ std::optional<window_geometry> parse_reported_geometry(std::string_view text, lo
 
 window_port make_tk_window_port(Tcl_Interp* interp, const std::string& root_path) {
   window_port port;
-  port.request_geometry = [interp, root_path](const std::string& geometry) -> std::optional<std::string> {
+  port.request_geometry = [interp,
+                           root_path](const std::string& geometry) -> std::optional<std::string> {
+    if (const auto number = geometry_beyond_x(geometry)) {
+      return "window size or position " + *number + " is beyond what the window system can hold";
+    }
     if (eval_texts(interp, {"wm", "geometry", root_path, with_tcl_nul(geometry)}) == TCL_OK) {
       Tcl_ResetResult(interp);
       return std::nullopt;
@@ -122,9 +168,29 @@ window_port make_tk_window_port(Tcl_Interp* interp, const std::string& root_path
       return reading;
     }
     // The reported size can lag behind the window's real size; winfo gives the
-    // size the window has now.
-    geometry->width = width;
-    geometry->height = height;
+    // size the window has now. A window below its minimum size (not yet
+    // mapped, or refused by the window system) must not be reopened so small.
+    if (eval_texts(interp, {"wm", "minsize", root_path}) != TCL_OK) {
+      reading.error = result_text(interp);
+      Tcl_ResetResult(interp);
+      return reading;
+    }
+    long long min_width = 0;
+    long long min_height = 0;
+    const tcl_ref minimum(Tcl_GetObjResult(interp));
+    Tcl_Obj* element = nullptr;
+    Tcl_WideInt number = 0;
+    if (Tcl_ListObjIndex(interp, minimum.get(), 0, &element) == TCL_OK && element != nullptr &&
+        Tcl_GetWideIntFromObj(nullptr, element, &number) == TCL_OK) {
+      min_width = number;
+    }
+    if (Tcl_ListObjIndex(interp, minimum.get(), 1, &element) == TCL_OK && element != nullptr &&
+        Tcl_GetWideIntFromObj(nullptr, element, &number) == TCL_OK) {
+      min_height = number;
+    }
+    Tcl_ResetResult(interp);
+    geometry->width = std::max(width, min_width);
+    geometry->height = std::max(height, min_height);
     reading.geometry = geometry;
     return reading;
   };

@@ -13,7 +13,8 @@ namespace fs = std::filesystem;
 
 temp_folder::temp_folder() {
   std::string pattern = (fs::temp_directory_path() / "gui_test_XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::system_error(errno, std::generic_category(), "mkdtemp");
+  if (mkdtemp(pattern.data()) == nullptr)
+    throw std::system_error(errno, std::generic_category(), "mkdtemp");
   path = pattern;
 }
 
@@ -48,12 +49,32 @@ void gui_test::SetUp() {
   previous_cwd = fs::current_path();
   fs::current_path(cwd.path);
 
+  rebuild_window(SCALING_96_DPI);
+}
+
+void gui_test::rebuild_window(double scaling) {
+  if (interp != nullptr) {
+    if (Tk_MainWindow(interp) != nullptr) Tcl_Eval(interp, "destroy .");
+    Tcl_DeleteInterp(interp);
+    window = nullptr;
+  }
   interp = Tcl_CreateInterp();
   ASSERT_EQ(Tcl_Init(interp), TCL_OK) << Tcl_GetStringResult(interp);
   ASSERT_EQ(Tk_Init(interp), TCL_OK) << Tcl_GetStringResult(interp);
+  // The scaling belongs to the display connection, which outlives the
+  // interpreter: every window is built at a known one.
+  ASSERT_EQ(eval_words(interp, {text_obj("tk"), text_obj("scaling"), Tcl_NewDoubleObj(scaling)}),
+            TCL_OK);
   window = build_main_window(interp);
   ASSERT_NE(window, nullptr) << Tcl_GetStringResult(interp);
-  ASSERT_EQ(Tcl_Eval(interp, "proc tk_chooseDirectory {args} {return $::test_chooser_answer}"), TCL_OK);
+  ASSERT_EQ(Tcl_Eval(interp,
+                     "set ::test_chooser_calls 0\n"
+                     "proc tk_chooseDirectory {args} {\n"
+                     "  incr ::test_chooser_calls\n"
+                     "  set ::test_chooser_args $args\n"
+                     "  return $::test_chooser_answer\n"
+                     "}"),
+            TCL_OK);
   eval({"update", "idletasks"});
 }
 
@@ -83,12 +104,14 @@ std::string gui_test::eval_objects(std::initializer_list<Tcl_Obj*> words) {
 void gui_test::browse(std::string_view answer) {
   Tcl_SetVar2Ex(interp, "test_chooser_answer", nullptr, text_obj(answer), TCL_GLOBAL_ONLY);
   eval({window->browse_button, "invoke"});
+  eval({"update", "idletasks"});
 }
 
 void gui_test::click_heading(std::string_view column) {
   ASSERT_EQ(eval_texts(interp, {window->treeview, "heading", column, "-command"}), TCL_OK);
   const tcl_ref command(Tcl_GetObjResult(interp));
-  ASSERT_EQ(Tcl_EvalObjEx(interp, command.get(), TCL_EVAL_GLOBAL), TCL_OK) << Tcl_GetStringResult(interp);
+  ASSERT_EQ(Tcl_EvalObjEx(interp, command.get(), TCL_EVAL_GLOBAL), TCL_OK)
+      << Tcl_GetStringResult(interp);
 }
 
 std::vector<std::string> gui_test::row_ids() {
@@ -119,9 +142,13 @@ std::vector<std::vector<std::string>> gui_test::rows() {
   return result;
 }
 
-std::string gui_test::insert_row(std::string_view folder, std::string_view count, std::string_view size) {
-  return eval_objects({text_obj(window->treeview), text_obj("insert"), text_obj(""), text_obj("end"),
-                       text_obj("-values"), list_obj({text_obj(folder), text_obj(count), text_obj(size)})});
+std::string gui_test::insert_row(std::string_view folder, std::string_view count,
+                                 std::string_view size) {
+  return eval_objects({text_obj(window->treeview), text_obj("insert"), text_obj(""),
+                       text_obj("end"), text_obj("-values"),
+                       list_obj({text_obj(folder), text_obj(count), text_obj(size)})});
 }
 
-std::string gui_test::label_text(const std::string& label) { return eval({label, "cget", "-text"}); }
+std::string gui_test::label_text(const std::string& label) {
+  return eval({label, "cget", "-text"});
+}

@@ -27,13 +27,21 @@ struct temp_folder {
 };
 
 // Builds the main window in a new interpreter, in a temporary current
-// folder, with tk_chooseDirectory replaced by a procedure that returns the
-// text given to browse().
+// folder, on a display of 96 dpi (tk scaling 4/3), with tk_chooseDirectory
+// replaced by a procedure that returns the text given to browse() and keeps
+// its arguments in ::test_chooser_args and its number of calls in
+// ::test_chooser_calls.
 class gui_test : public ::testing::Test {
  protected:
+  static constexpr double SCALING_96_DPI = 96.0 / 72.0;
+
   static void SetUpTestSuite();
   void SetUp() override;
   void TearDown() override;
+
+  // Builds the window afresh, in a new interpreter, with the display's tk
+  // scaling set to scaling (pixels per point) first.
+  void rebuild_window(double scaling);
 
   // Runs one command of the given words and returns its result; a failing
   // command fails the test.
@@ -41,7 +49,8 @@ class gui_test : public ::testing::Test {
   // Same with the words given as objects.
   std::string eval_objects(std::initializer_list<Tcl_Obj*> words);
 
-  // Presses "Browse Folder" with the chooser answering answer ("" cancels).
+  // Presses "Browse Folder" with the chooser answering answer ("" cancels),
+  // then lets the event loop go idle, as it does after a real click.
   void browse(std::string_view answer);
   void browse(const std::filesystem::path& answer) { browse(std::string_view(answer.native())); }
   // Runs the current command of a column heading, as a click does.

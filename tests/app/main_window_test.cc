@@ -2,7 +2,11 @@
 #include <gtest/gtest.h>
 #include <tk.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -287,4 +291,94 @@ TEST_F(gui_test, close_request_destroys_the_window_even_when_the_save_fails) {
   EXPECT_EQ(status, TCL_OK) << Tcl_GetStringResult(interp);
   EXPECT_EQ(Tk_MainWindow(interp), nullptr);
   EXPECT_EQ(out.rfind("Error saving window settings: ", 0), 0U) << out;
+}
+
+// A mistyped path must be refused by the chooser, not scanned as an empty folder.
+TEST_F(gui_test, chooser_is_asked_for_an_existing_folder) {
+  browse(std::string_view());
+  EXPECT_EQ(eval({"set", "::test_chooser_args"}), "-mustexist true");
+}
+
+// While the walk runs, the window shows no stale totals above an empty table.
+TEST_F(gui_test, labels_and_rows_are_blank_while_the_scan_runs) {
+  const temp_folder tree;
+  tree.add_file("a.txt", 10);
+  browse(tree.path);
+  ASSERT_EQ(label_text(window->total_file_count_label), "Total file count: 1");
+
+  std::string count_during, size_during;
+  std::size_t rows_during = 99;
+  window->scan = [&](const std::string& path, directory_result_list& results) {
+    count_during = label_text(window->total_file_count_label);
+    size_during = label_text(window->total_size_label);
+    rows_during = row_ids().size();
+    return scan_folder(path, results);
+  };
+  browse(tree.path);
+  EXPECT_EQ(count_during, "");
+  EXPECT_EQ(size_during, "");
+  EXPECT_EQ(rows_during, 0U);
+  EXPECT_EQ(label_text(window->total_file_count_label), "Total file count: 1");
+  EXPECT_EQ(rows().size(), 1U);
+}
+
+// A scan that fails (memory ran out, say) leaves the window as it was: the
+// previous rows in their order, both totals and the results, one line on
+// standard error, and no dialog.
+TEST_F(gui_test, failed_scan_keeps_the_previous_rows_totals_and_results) {
+  const temp_folder tree;
+  tree.add_file("top", 10);
+  tree.add_file("a/one", 1);
+  tree.add_file("b/two", 100);
+  browse(tree.path);
+  click_heading("Total Size");
+  const auto rows_before = rows();
+  const auto ids_before = row_ids();
+  const auto results_before = window->directory_results;
+  const std::string children_before = eval({"winfo", "children", "."});
+  ASSERT_EQ(rows_before.size(), 3U);
+
+  struct {
+    const char* what;
+    std::function<void()> fail;
+  } cases[] = {
+      {"bad_alloc", [] { throw std::bad_alloc(); }},
+      {"runtime_error", [] { throw std::runtime_error("disk on fire"); }},
+      {"not an exception", [] { throw 42; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    window->scan = [&](const std::string&, directory_result_list& results) -> scan_totals {
+      results.push_back({"/half", {1, 1}});
+      c.fail();
+      return {};
+    };
+    testing::internal::CaptureStderr();
+    browse(tree.path);
+    eval({"update"});
+    const std::string err = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(rows(), rows_before);
+    EXPECT_EQ(row_ids(), ids_before);
+    EXPECT_EQ(label_text(window->total_file_count_label), "Total file count: 3");
+    EXPECT_EQ(label_text(window->total_size_label), "Total size: " + format_size(111));
+    EXPECT_EQ(window->directory_results, results_before);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(err.rfind("folder_analyzer: ", 0), 0U) << err;
+    EXPECT_EQ(eval({"winfo", "children", "."}), children_before);
+    EXPECT_EQ(eval({window->browse_button, "instate", "disabled"}), "0");
+  }
+}
+
+// Errors that reach the event loop go to standard error as one line; Tk's
+// "Application Error" dialog never opens.
+TEST_F(gui_test, background_error_is_one_line_on_stderr_and_no_dialog) {
+  const std::string children_before = eval({"winfo", "children", "."});
+  testing::internal::CaptureStderr();
+  eval({"after", "0", "error {first line\nsecond line}"});
+  eval({"update"});
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "folder_analyzer: first line second line\n");
+  EXPECT_EQ(eval({"winfo", "children", "."}), children_before);
+  EXPECT_EQ(eval({"winfo", "exists", ".bgerrorDialog"}), "0");
 }

@@ -1,42 +1,141 @@
-// browse_window FOLDER [GEOMETRY]
+// browse_window [--scaling S] [--sort COLUMN]... [--hover ROW] FOLDER [GEOMETRY]
 //
 // Opens the main window, presses "Browse Folder" with the directory chooser
 // answering FOLDER, and runs the event loop until the window is closed. For
 // screenshots and manual checks under Xvfb, where no one can use the chooser.
+//   --scaling S    sets `tk scaling` (pixels per point; 1.3333 is 96 dpi,
+//                  2.6667 is 192 dpi) before the window is built
+//   --sort COLUMN  clicks the heading COLUMN after the Browse (give it twice
+//                  for descending order)
+//   --hover ROW    moves the pointer onto row ROW (0 is the first) once the
+//                  window is shown, so that the row's tooltip appears
 // GEOMETRY (such as 800x600+0+0) is requested after start-up.
 #include <tcl.h>
 #include <tk.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "app/tcl_objects.h"
 
-int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: %s FOLDER [GEOMETRY]\n", argv[0]);
-    return 2;
+namespace {
+
+constexpr int HOVER_AFTER_MS = 700;
+
+struct hover_request {
+  main_window* window;
+  int row;
+};
+
+bool list_numbers(Tcl_Interp* interp, Tcl_Obj* list, std::vector<int>& numbers) {
+  int count = 0;
+  Tcl_Obj** elements = nullptr;
+  if (Tcl_ListObjGetElements(interp, list, &count, &elements) != TCL_OK) return false;
+  numbers.assign(static_cast<std::size_t>(count), 0);
+  for (int i = 0; i < count; ++i) {
+    if (Tcl_GetIntFromObj(interp, elements[i], &numbers[static_cast<std::size_t>(i)]) != TCL_OK)
+      return false;
   }
+  return true;
+}
+
+// Warps the pointer onto the middle of the row's Folder cell: the window sees
+// a real pointer motion, as when a person moves the mouse there.
+void hover_row(ClientData data) {
+  const auto& request = *static_cast<hover_request*>(data);
+  Tcl_Interp* interp = request.window->interp;
+  const std::string& tree = request.window->treeview;
+  if (eval_texts(interp, {tree, "children", ""}) != TCL_OK) return;
+  const tcl_ref rows(Tcl_GetObjResult(interp));
+  Tcl_Obj* row = nullptr;
+  if (Tcl_ListObjIndex(interp, rows.get(), request.row, &row) != TCL_OK || row == nullptr) {
+    std::fprintf(stderr, "browse_window: no row %d\n", request.row);
+    return;
+  }
+  const tcl_ref row_id(row);
+  if (eval_words(interp, {text_obj(tree), text_obj("see"), row_id.get()}) != TCL_OK ||
+      eval_texts(interp, {"update", "idletasks"}) != TCL_OK ||
+      eval_words(interp, {text_obj(tree), text_obj("bbox"), row_id.get(), text_obj("Folder")}) !=
+          TCL_OK) {
+    std::fprintf(stderr, "browse_window: %s\n", Tcl_GetStringResult(interp));
+    return;
+  }
+  std::vector<int> box;
+  if (!list_numbers(interp, Tcl_GetObjResult(interp), box) || box.size() != 4) return;
+  const std::string x = std::to_string(box[0] + box[2] / 2);
+  const std::string y = std::to_string(box[1] + box[3] / 2);
+  if (eval_texts(interp, {"event", "generate", tree, "<Motion>", "-warp", "1", "-x", x, "-y", y}) !=
+      TCL_OK) {
+    std::fprintf(stderr, "browse_window: %s\n", Tcl_GetStringResult(interp));
+  }
+}
+
+int usage(const char* program) {
+  std::fprintf(stderr,
+               "usage: %s [--scaling S] [--sort COLUMN]... [--hover ROW] FOLDER [GEOMETRY]\n",
+               program);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string scaling;
+  std::vector<std::string> sorts;
+  int hover = -1;
+  std::vector<std::string> positional;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if ((arg == "--scaling" || arg == "--sort" || arg == "--hover") && i + 1 < argc) {
+      const char* value = argv[++i];
+      if (arg == "--scaling") scaling = value;
+      if (arg == "--sort") sorts.emplace_back(value);
+      if (arg == "--hover") hover = std::atoi(value);
+    } else if (arg.starts_with("--")) {
+      return usage(argv[0]);
+    } else {
+      positional.emplace_back(arg);
+    }
+  }
+  if (positional.empty() || positional.size() > 2) return usage(argv[0]);
+
   Tcl_FindExecutable(argv[0]);
   Tcl_Interp* interp = Tcl_CreateInterp();
   main_window* window = nullptr;
   if (locate_script_libraries(interp) != TCL_OK || Tcl_Init(interp) != TCL_OK ||
-      Tk_Init(interp) != TCL_OK || (window = build_main_window(interp)) == nullptr) {
+      Tk_Init(interp) != TCL_OK ||
+      (!scaling.empty() && eval_texts(interp, {"tk", "scaling", scaling}) != TCL_OK) ||
+      (window = build_main_window(interp)) == nullptr) {
     std::fprintf(stderr, "browse_window: %s\n", Tcl_GetStringResult(interp));
     return 1;
   }
-  if (argc == 3 && window->window.request_geometry(argv[2])) {
-    std::fprintf(stderr, "browse_window: bad geometry %s\n", argv[2]);
+  if (positional.size() == 2 && window->window.request_geometry(positional[1])) {
+    std::fprintf(stderr, "browse_window: bad geometry %s\n", positional[1].c_str());
     return 1;
   }
   // The folder is handed over as a value, never as script text.
-  Tcl_SetVar2Ex(interp, "chosen_folder", nullptr, text_obj(argv[1]), TCL_GLOBAL_ONLY);
+  Tcl_SetVar2Ex(interp, "chosen_folder", nullptr, text_obj(positional[0]), TCL_GLOBAL_ONLY);
   if (Tcl_Eval(interp, "proc tk_chooseDirectory {args} {return $::chosen_folder}") != TCL_OK ||
-      eval_texts(interp, {window->browse_button, "invoke"}) != TCL_OK) {
+      eval_texts(interp, {window->browse_button, "invoke"}) != TCL_OK ||
+      eval_texts(interp, {"update", "idletasks"}) != TCL_OK) {
     std::fprintf(stderr, "browse_window: %s\n", Tcl_GetStringResult(interp));
     return 1;
   }
+  for (const std::string& column : sorts) {
+    if (eval_texts(interp, {window->treeview, "heading", column, "-command"}) != TCL_OK ||
+        Tcl_EvalObjEx(interp, tcl_ref(Tcl_GetObjResult(interp)).get(), TCL_EVAL_GLOBAL) != TCL_OK) {
+      std::fprintf(stderr, "browse_window: sort %s: %s\n", column.c_str(),
+                   Tcl_GetStringResult(interp));
+      return 1;
+    }
+  }
+  hover_request request{window, hover};
+  if (hover >= 0) Tcl_CreateTimerHandler(HOVER_AFTER_MS, hover_row, &request);
   Tk_MainLoop();
   Tcl_DeleteInterp(interp);
   return 0;

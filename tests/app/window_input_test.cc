@@ -1,0 +1,291 @@
+// The row tooltip, the keyboard, copying rows, and input during a scan.
+#include <gtest/gtest.h>
+#include <tk.h>
+
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "analysis/size_text.h"
+#include "app/row_tooltip.h"
+#include "app/tcl_objects.h"
+#include "tests/app/gui_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A row's cells for a table of n rows: path, count, size text.
+std::vector<std::string> numbered_row(int i) {
+  return {"/data/folder " + std::to_string(i), std::to_string(i + 1),
+          format_size(static_cast<std::uint64_t>(i) * 1024)};
+}
+
+}  // namespace
+
+class window_input_test : public gui_test {
+ protected:
+  // Inserts count numbered rows; returns their ids in order.
+  std::vector<std::string> insert_numbered_rows(int count) {
+    std::vector<std::string> ids;
+    for (int i = 0; i < count; ++i) {
+      const auto cells = numbered_row(i);
+      ids.push_back(insert_row(cells[0], cells[1], cells[2]));
+    }
+    eval({"update", "idletasks"});
+    return ids;
+  }
+
+  // The middle of a row's Folder cell, in table coordinates.
+  std::pair<std::string, std::string> row_point(const std::string& row) {
+    const std::string box = eval({window->treeview, "bbox", row, "Folder"});
+    int x = 0, y = 0, w = 0, h = 0;
+    EXPECT_EQ(std::sscanf(box.c_str(), "%d %d %d %d", &x, &y, &w, &h), 4)
+        << "row not visible: " << row;
+    return {std::to_string(x + w / 2), std::to_string(y + h / 2)};
+  }
+
+  // Gives widget the keyboard focus; key events go to the focus window only.
+  void focus_on(const std::string& widget) {
+    eval({"focus", "-force", widget});
+    eval({"update"});
+    eval({"focus", "-force", widget});
+  }
+
+  void press_key(const std::string& widget, const std::string& key) {
+    focus_on(widget);
+    eval({"event", "generate", widget, key});
+    eval({"update"});
+  }
+
+  // Runs the event loop for about ms milliseconds.
+  void wait_ms(int ms) {
+    eval({"after", std::to_string(ms), "set ::test_waited 1"});
+    eval({"vwait", "::test_waited"});
+  }
+
+  std::string tooltip_state() { return eval({"wm", "state", window->row_tooltip}); }
+
+  void hover(const std::string& row) {
+    const auto [x, y] = row_point(row);
+    eval({"event", "generate", window->treeview, "<Motion>", "-x", x, "-y", y});
+  }
+};
+
+TEST_F(window_input_test, resting_on_a_row_shows_its_full_path_count_and_size) {
+  const std::string long_path =
+      "/srv/archive/" + std::string(300, 'n') + "/2024 reports {draft} [v2] $HOME";
+  insert_row("/short", "1", "1.0 Bytes");
+  const std::string row = insert_row(long_path, "12", "1023.99 KB");
+  eval({"update", "idletasks"});
+  ASSERT_EQ(tooltip_state(), "withdrawn");
+
+  hover(row);
+  EXPECT_EQ(tooltip_state(), "withdrawn") << "shown before the delay";
+  wait_ms(TOOLTIP_DELAY_MS + 300);
+
+  EXPECT_EQ(tooltip_state(), "normal");
+  EXPECT_EQ(eval({window->tooltip_label, "cget", "-text"}),
+            long_path + "\nFile Count: 12\nTotal Size: 1023.99 KB");
+  EXPECT_EQ(eval({"wm", "overrideredirect", window->row_tooltip}), "1");
+  // The whole tooltip is on the screen, however long the path.
+  eval({"update", "idletasks"});
+  const int right = std::stoi(eval({"winfo", "rootx", window->row_tooltip})) +
+                    std::stoi(eval({"winfo", "reqwidth", window->row_tooltip}));
+  EXPECT_LE(right, std::stoi(eval({"winfo", "screenwidth", "."})));
+}
+
+TEST_F(window_input_test, tooltip_hides_on_leave_click_and_key_press) {
+  const auto rows = insert_numbered_rows(3);
+  struct {
+    const char* what;
+    std::vector<std::string_view> event;
+  } cases[] = {
+      {"leave", {"event", "generate", window->treeview, "<Leave>"}},
+      {"button press",
+       {"event", "generate", window->treeview, "<ButtonPress-1>", "-x", "5", "-y", "5"}},
+      {"key press", {"event", "generate", window->treeview, "<KeyPress-a>"}},
+      {"pointer off the rows",
+       {"event", "generate", window->treeview, "<Motion>", "-x", "5", "-y", "2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    focus_on(window->treeview);
+    hover(rows[1]);
+    wait_ms(TOOLTIP_DELAY_MS + 300);
+    ASSERT_EQ(tooltip_state(), "normal");
+    std::vector<tcl_ref> held;
+    std::vector<Tcl_Obj*> objv;
+    for (auto word : c.event) {
+      held.emplace_back(text_obj(word));
+      objv.push_back(held.back().get());
+    }
+    ASSERT_EQ(Tcl_EvalObjv(interp, static_cast<int>(objv.size()), objv.data(), TCL_EVAL_GLOBAL),
+              TCL_OK)
+        << result_text(interp);
+    eval({"update"});
+    EXPECT_EQ(tooltip_state(), "withdrawn");
+    // A hidden tooltip does not come back by itself.
+    wait_ms(TOOLTIP_DELAY_MS + 100);
+    EXPECT_EQ(tooltip_state(), "withdrawn");
+  }
+}
+
+TEST_F(window_input_test, keys_press_the_button_and_move_a_visible_selection) {
+  const auto rows = insert_numbered_rows(60);
+  const auto selected = [&] { return eval({window->treeview, "selection"}); };
+  const std::string& tree = window->treeview;
+  const std::string& button = window->browse_button;
+  // Each case starts with no row focused or selected and a cancelled chooser.
+  struct {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> keys;  // widget, event
+    std::string selection;                                  // "" for none
+    int chooser_calls;
+  } cases[] = {
+      {"Return on the button", {{button, "<Return>"}}, "", 1},
+      {"keypad Enter on the button", {{button, "<KP_Enter>"}}, "", 1},
+      {"Ctrl+O on the button", {{button, "<Control-o>"}}, "", 1},
+      {"Ctrl+O in the table", {{tree, "<Control-o>"}}, "", 1},
+      {"Ctrl+O with Caps Lock", {{tree, "<Control-O>"}}, "", 1},
+      {"Down with no row focused", {{tree, "<Down>"}}, rows[0], 0},
+      {"Down twice", {{tree, "<Down>"}, {tree, "<Down>"}}, rows[1], 0},
+      {"Up at the top stays", {{tree, "<Down>"}, {tree, "<Up>"}}, rows[0], 0},
+      {"Down Down Up",
+       {{tree, "<Down>"}, {tree, "<Down>"}, {tree, "<Down>"}, {tree, "<Up>"}},
+       rows[1],
+       0},
+      {"End", {{tree, "<End>"}}, rows[59], 0},
+      {"End then Home", {{tree, "<End>"}, {tree, "<Home>"}}, rows[0], 0},
+      {"End then Down stays", {{tree, "<End>"}, {tree, "<Down>"}}, rows[59], 0},
+      {"keypad Down", {{tree, "<KP_Down>"}, {tree, "<KP_Down>"}}, rows[1], 0},
+      {"Page Down then Page Up", {{tree, "<Next>"}, {tree, "<Prior>"}}, rows[0], 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    eval({tree, "selection", "set", ""});
+    eval({tree, "focus", ""});
+    Tcl_SetVar(interp, "test_chooser_answer", "", TCL_GLOBAL_ONLY);
+    Tcl_SetVar(interp, "test_chooser_calls", "0", TCL_GLOBAL_ONLY);
+    for (const auto& [widget, key] : c.keys) press_key(widget, key);
+    EXPECT_EQ(selected(), c.selection);
+    if (!c.selection.empty()) {
+      EXPECT_EQ(eval({tree, "focus"}), c.selection);
+      EXPECT_NE(eval({tree, "bbox", c.selection}), "") << "selected row out of view";
+    }
+    EXPECT_EQ(std::string(Tcl_GetVar(interp, "test_chooser_calls", TCL_GLOBAL_ONLY)),
+              std::to_string(c.chooser_calls));
+  }
+}
+
+TEST_F(window_input_test, page_keys_move_by_the_rows_in_view) {
+  const auto rows = insert_numbered_rows(100);
+  const std::string& tree = window->treeview;
+  const auto index_of = [&](const std::string& id) {
+    return static_cast<int>(std::find(rows.begin(), rows.end(), id) - rows.begin());
+  };
+  press_key(tree, "<Home>");
+  press_key(tree, "<Next>");
+  const int one_page = index_of(eval({tree, "selection"}));
+  // The table shows ten rows: a page is most of them, never a single row.
+  EXPECT_GE(one_page, 5);
+  EXPECT_LE(one_page, 10);
+  press_key(tree, "<Next>");
+  EXPECT_EQ(index_of(eval({tree, "selection"})), 2 * one_page);
+  EXPECT_NE(eval({tree, "bbox", rows[static_cast<std::size_t>(2 * one_page)]}), "");
+  press_key(tree, "<Prior>");
+  EXPECT_EQ(index_of(eval({tree, "selection"})), one_page);
+}
+
+TEST_F(window_input_test, focusing_the_table_focuses_the_first_row) {
+  const auto rows = insert_numbered_rows(3);
+  focus_on(window->treeview);
+  EXPECT_EQ(eval({window->treeview, "focus"}), rows[0]);
+  // A focused row stays the focused row.
+  eval({window->treeview, "focus", rows[2]});
+  focus_on(window->browse_button);
+  focus_on(window->treeview);
+  EXPECT_EQ(eval({window->treeview, "focus"}), rows[2]);
+}
+
+TEST_F(window_input_test, ctrl_c_copies_the_selected_rows_in_display_order) {
+  const auto rows = insert_numbered_rows(5);
+  const std::string path_with_specials = "/x/{a} [b] $c \\d \"e\"";
+  const std::string special = insert_row(path_with_specials, "7", "2.5 MB");
+  eval_objects({text_obj(window->treeview), text_obj("selection"), text_obj("set"),
+                list_obj({text_obj(special), text_obj(rows[3]), text_obj(rows[1])})});
+  press_key(window->treeview, "<Control-c>");
+  EXPECT_EQ(eval({"clipboard", "get"}), "/data/folder 1\t2\t" + format_size(1024) +
+                                            "\n/data/folder 3\t4\t" + format_size(3072) + "\n" +
+                                            path_with_specials + "\t7\t2.5 MB");
+  // Also with the focus elsewhere in the window.
+  eval({window->treeview, "selection", "set", rows[0]});
+  press_key(window->browse_button, "<Control-c>");
+  EXPECT_EQ(eval({"clipboard", "get"}), "/data/folder 0\t1\t" + format_size(0));
+}
+
+TEST_F(window_input_test, row_menu_copies_the_path_of_the_clicked_row) {
+  const auto rows = insert_numbered_rows(4);
+  eval({window->treeview, "selection", "set", rows[0]});
+  EXPECT_EQ(eval({window->row_menu, "entrycget", "0", "-label"}), "Copy Path");
+  const auto [x, y] = row_point(rows[2]);
+  eval({"event", "generate", window->treeview, "<Button-3>", "-x", x, "-y", y});
+  eval({"update"});
+  EXPECT_EQ(eval({"winfo", "ismapped", window->row_menu}), "1");
+  EXPECT_EQ(eval({window->treeview, "selection"}), rows[2]);
+  eval({window->row_menu, "invoke", "0"});
+  eval({window->row_menu, "unpost"});
+  eval({"grab", "release", window->row_menu});
+  EXPECT_EQ(eval({"clipboard", "get"}), "/data/folder 2");
+}
+
+// The scan blocks the event loop; clicks made meanwhile wait in the queue.
+// They must reach a window that ignores them, not open the chooser again or
+// sort the new rows.
+TEST_F(window_input_test, clicks_queued_during_a_scan_are_dropped) {
+  const temp_folder tree;
+  // The top folder comes first and is neither the smallest nor the largest,
+  // so that a sort by size in either direction changes the order.
+  tree.add_file("top", 10);
+  tree.add_file("a/one", 1);
+  tree.add_file("b/two", 100);
+  const std::string heading_x =
+      std::to_string(std::stoi(eval({"winfo", "width", window->treeview})) - 40);
+  bool first_scan = true;
+  window->scan = [&](const std::string& path, directory_result_list& results) {
+    if (!std::exchange(first_scan, false)) return scan_folder(path, results);
+    for (const auto& [widget, x, y] :
+         {std::tuple{window->browse_button, std::string("10"), std::string("10")},
+          std::tuple{window->treeview, heading_x, std::string("8")}}) {
+      for (const char* event : {"<ButtonPress-1>", "<ButtonRelease-1>"}) {
+        eval({"event", "generate", widget, event, "-x", x, "-y", y, "-when", "tail"});
+      }
+    }
+    return scan_folder(path, results);
+  };
+  ASSERT_EQ(eval({window->treeview, "identify", "region", heading_x, "8"}), "heading");
+  ASSERT_EQ(eval({window->treeview, "identify", "column", heading_x, "8"}), "#3");
+
+  Tcl_SetVar2Ex(interp, "test_chooser_answer", nullptr, text_obj(tree.path.native()),
+                TCL_GLOBAL_ONLY);
+  eval({window->browse_button, "invoke"});
+  const auto walk_order = rows();
+  ASSERT_EQ(walk_order.size(), 3U);
+  // As the event loop does after the click: the queued input, then idle.
+  eval({"update"});
+  eval({"update"});
+
+  EXPECT_EQ(std::string(Tcl_GetVar(interp, "test_chooser_calls", TCL_GLOBAL_ONLY)), "1");
+  EXPECT_EQ(rows(), walk_order);
+  // Afterwards the window takes clicks again.
+  window->scan = [](const std::string& path, directory_result_list& results) {
+    return scan_folder(path, results);
+  };
+  for (const char* event : {"<ButtonPress-1>", "<ButtonRelease-1>"}) {
+    eval({"event", "generate", window->browse_button, event, "-x", "10", "-y", "10"});
+  }
+  eval({"update"});
+  EXPECT_EQ(std::string(Tcl_GetVar(interp, "test_chooser_calls", TCL_GLOBAL_ONLY)), "2");
+  EXPECT_NE(eval({window->treeview, "heading", "Total Size", "-command"}), "");
+}
