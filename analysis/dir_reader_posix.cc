@@ -15,13 +15,15 @@
 
 const char PATH_SEPARATOR = '/';
 
-bool is_path_separator(char c) { return c == '/'; }
+bool is_path_separator(char c) {
+  return c == '/';
+}
 
 void folder_handle::close() {
   if (is_open()) {
     // The descriptor is released even when close reports an error; retrying
     // could close a descriptor another thread has just been given.
-    ::close(static_cast<int>(release()));
+    ::close(release());
   }
 }
 
@@ -29,9 +31,13 @@ namespace {
 
 constexpr int FOLDER_FLAGS = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
 
-int descriptor(const folder_handle& folder) { return static_cast<int>(folder.native()); }
+int descriptor(const folder_handle& folder) {
+  return folder.native();
+}
 
-folder_handle handle_of(int fd) { return fd < 0 ? folder_handle() : folder_handle(fd); }
+folder_handle handle_of(int fd) {
+  return fd < 0 ? folder_handle() : folder_handle(fd);
+}
 
 int open_retrying(int dir_fd, const char* name, int flags) {
   int fd;
@@ -121,11 +127,11 @@ folder_handle open_top_folder(const std::string& path) {
   return handle_of(open_retrying(AT_FDCWD, path.c_str(), FOLDER_FLAGS));
 }
 
-folder_handle open_subfolder(const folder_handle& parent, const char* name, const std::string&) {
+folder_handle open_subfolder(const folder_handle& parent, const char* name) {
   return handle_of(open_retrying(descriptor(parent), name, FOLDER_FLAGS | O_NOFOLLOW));
 }
 
-folder_handle open_parent_folder(const folder_handle& child, const std::string&) {
+folder_handle open_parent_folder(const folder_handle& child) {
   return handle_of(open_retrying(descriptor(child), "..", FOLDER_FLAGS));
 }
 

@@ -30,21 +30,6 @@ bool is_path_separator(char c) {
   return c == '\\' || c == '/';
 }
 
-namespace {
-
-constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-// Tags of reparse points that stand for another name (symbolic links,
-// junctions). Other reparse points, such as cloud placeholders or
-// deduplicated files, are the folder or file itself.
-constexpr DWORD NAME_SURROGATE_BIT = 0x20000000;
-
-bool is_link_tag(DWORD tag) {
-  // A listing that left the tag out gives 0, which no real tag is: resolve
-  // such an entry like a link rather than walk where it may lead.
-  return tag == 0 || (tag & NAME_SURROGATE_BIT) != 0;
-}
-
 // What a folder_handle points to.
 struct open_folder {
   std::wstring path;  // absolute, in the form passed to the system
@@ -60,17 +45,27 @@ struct open_folder {
   }
 };
 
-// A folder handle's native value is the address of its open_folder.
-open_folder* object_of(std::intptr_t native) {
-  return reinterpret_cast<open_folder*>(native);  // NOLINT(performance-no-int-to-ptr)
+namespace {
+
+constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Tags of reparse points that stand for another name (symbolic links,
+// junctions). Other reparse points, such as cloud placeholders or
+// deduplicated files, are the folder or file itself.
+constexpr DWORD NAME_SURROGATE_BIT = 0x20000000;
+
+bool is_link_tag(DWORD tag) {
+  // A listing that left the tag out gives 0, which no real tag is: resolve
+  // such an entry like a link rather than walk where it may lead.
+  return tag == 0 || (tag & NAME_SURROGATE_BIT) != 0;
 }
 
 const open_folder& folder_of(const folder_handle& folder) {
-  return *object_of(folder.native());
+  return *folder.native();
 }
 
 folder_handle handle_of(std::unique_ptr<open_folder> folder) {
-  return folder_handle(reinterpret_cast<std::intptr_t>(folder.release()));
+  return folder_handle(folder.release());
 }
 
 // Appends the UTF-16 form of text. Besides proper UTF-8 this takes the
@@ -355,7 +350,7 @@ struct find_guard {
 
 void folder_handle::close() {
   if (is_open()) {
-    delete object_of(release());
+    delete release();
   }
 }
 
@@ -367,7 +362,7 @@ folder_handle open_top_folder(const std::string& path) {
   return open_folder_at(std::move(call_path), true);
 }
 
-folder_handle open_subfolder(const folder_handle& parent, const char* name, const std::string&) {
+folder_handle open_subfolder(const folder_handle& parent, const char* name) {
   std::wstring wide_name;
   if (!append_wide(name, &wide_name) || wide_name.empty()) {
     return {};
@@ -377,7 +372,7 @@ folder_handle open_subfolder(const folder_handle& parent, const char* name, cons
 
 // The parent is the child's own path less its last name, which keeps the
 // exact form the walk went down by; the walk never climbs above its top.
-folder_handle open_parent_folder(const folder_handle& child, const std::string&) {
+folder_handle open_parent_folder(const folder_handle& child) {
   const std::wstring& path = folder_of(child).path;
   std::size_t cut = path.rfind(L'\\');
   if (cut == std::wstring::npos || cut == 0) {

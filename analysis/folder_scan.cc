@@ -263,7 +263,7 @@ class walker {
       path_.resize(top.path_length);
       join_name(path_, name);
       const std::size_t name_offset = path_.size() - name.size();
-      folder_handle child = open_subfolder(top.handle, name.c_str(), path_);
+      folder_handle child = open_subfolder(top.handle, name.c_str());
       if (child.is_open()) {
         visit(std::move(child), name_offset);  // may push, so top is stale from here
       }
@@ -332,8 +332,7 @@ class walker {
         !finished.handle.is_open()) {
       return;
     }
-    folder_handle reopened =
-        open_parent_folder(finished.handle, path_.substr(0, parent.path_length));
+    folder_handle reopened = open_parent_folder(finished.handle);
     folder_identity identity;
     if (reopened.is_open() && read_folder_identity(reopened, &identity) &&
         identity == parent.identity) {
@@ -361,7 +360,7 @@ class walker {
     for (std::size_t i = ancestor + 1; i <= index; ++i) {
       const frame& step = stack_[i];
       const std::string name = path_.substr(step.name_offset, step.path_length - step.name_offset);
-      folder_handle next = open_subfolder(*from, name.c_str(), path_.substr(0, step.path_length));
+      folder_handle next = open_subfolder(*from, name.c_str());
       if (!next.is_open()) {
         return false;
       }
