@@ -46,8 +46,9 @@ scan_totals scan_folder(const std::string& folder_path, directory_result_list& d
 
 // The same walk on thread_count threads (clamped to 1..16), each taking
 // whole subtrees; the rows, their order and the totals are those of the
-// one-thread walk. The scan keeps a bounded number of folders open (a few
-// dozen at most, whatever the depth) and closes them all before returning.
+// one-thread walk. Whatever the depth, each thread keeps at most 16 folders
+// open on its path plus the one it is opening and one it hands over (under
+// 300 for 16 threads); all are closed before the scan returns.
 // Throws only when memory runs out.
 scan_totals scan_folder(const std::string& folder_path, directory_result_list& directory_results,
                         unsigned thread_count);

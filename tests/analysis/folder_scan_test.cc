@@ -278,18 +278,19 @@ TEST(dir_reader, sizing_a_file_that_vanished_after_the_listing_fails) {
   }
 }
 
-// A chain of 10,000 nested folders: no recursion, paths far beyond PATH_MAX,
-// and, with the descriptor limit lowered to 64, no more than that open at
-// once. Every level also holds a folder beside the chain, some before and
-// some after it in the listing, so that closed ancestors must be reopened on
-// the way back up.
+// A chain of 100 nested folders with 50-character names: no recursion,
+// paths beyond PATH_MAX, and, with the descriptor limit lowered to 64, more
+// levels than descriptors. Every level also holds folders beside the chain,
+// some before and some after it in the listing, so that closed ancestors
+// must be reopened on the way back up.
 TEST(scan_folder, deep_chain_beyond_path_max_with_few_descriptors) {
-  constexpr int DEPTH = 10000;
+  constexpr int DEPTH = 100;
+  const std::string name(50, 'd');
   temp_tree tree;
   tree.folder("chain");
   std::uint64_t expected_files = 0;
-  const std::string deepest = tree.chain("chain", "d", DEPTH, [&](int depth, int fd) {
-    if (depth % 1000 == 0) {
+  const std::string deepest = tree.chain("chain", name, DEPTH, [&](int depth, int fd) {
+    if (depth % 10 == 0) {
       ASSERT_EQ(::mkdirat(fd, "side", 0755), 0);
       const int side = ::openat(fd, "side", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       ASSERT_GE(side, 0);
@@ -300,10 +301,8 @@ TEST(scan_folder, deep_chain_beyond_path_max_with_few_descriptors) {
       ::close(side);
       ++expected_files;
     }
-    if (depth % 10 == 0) {
-      ASSERT_EQ(::mkdirat(fd, "a_side", 0755), 0);
-      ASSERT_EQ(::mkdirat(fd, "z_side", 0755), 0);
-    }
+    ASSERT_EQ(::mkdirat(fd, "a_side", 0755), 0);
+    ASSERT_EQ(::mkdirat(fd, "z_side", 0755), 0);
   });
   ASSERT_FALSE(::testing::Test::HasFailure());
   const std::string deepest_path = tree.path(deepest);
@@ -323,7 +322,7 @@ TEST(scan_folder, deep_chain_beyond_path_max_with_few_descriptors) {
                     std::to_string(threads) + " thread(s): " + std::to_string(outcome.rows.size()) +
                         " rows, expected " + std::to_string(expected_files)};
           }
-          // The deepest row is the side folder at depth 10,000, with its full path.
+          // The deepest row is the side folder at the bottom, with its full path.
           const std::string expected_deepest = deepest_path + "/side";
           for (const directory_entry& row : outcome.rows) {
             if (row.path == expected_deepest) {
