@@ -64,6 +64,24 @@ const open_folder& folder_of(const folder_handle& folder) {
   return *folder.native();
 }
 
+// What the last failed call means for the walk: the system out of handles or
+// memory is worth another try later, anything else leaves the folder out.
+void store_failure(folder_error* error) {
+  if (error != nullptr) {
+    const DWORD code = ::GetLastError();
+    *error = code == ERROR_TOO_MANY_OPEN_FILES || code == ERROR_NOT_ENOUGH_MEMORY ||
+                     code == ERROR_OUTOFMEMORY || code == ERROR_NO_SYSTEM_RESOURCES
+                 ? folder_error::exhausted
+                 : folder_error::unreadable;
+  }
+}
+
+void store(folder_error* error, folder_error value) {
+  if (error != nullptr) {
+    *error = value;
+  }
+}
+
 folder_handle handle_of(std::unique_ptr<open_folder> folder) {
   return folder_handle(folder.release());
 }
@@ -238,25 +256,26 @@ std::wstring joined(const std::wstring& folder, const wchar_t* name, std::size_t
 
 // Opens path as a folder. With follow_links, a link at path itself leads to
 // its target; without, a link is refused.
-folder_handle open_folder_at(std::wstring path, bool follow_links) {
+folder_handle open_folder_at(std::wstring path, bool follow_links, folder_error* error) {
   auto folder = std::make_unique<open_folder>();
   folder->path = std::move(path);
   const DWORD flags =
       FILE_FLAG_BACKUP_SEMANTICS | (follow_links ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
   folder->handle = ::CreateFileW(folder->path.c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr,
                                  OPEN_EXISTING, flags, nullptr);
-  if (folder->handle == INVALID_HANDLE_VALUE) {
-    return {};
-  }
   FILE_ATTRIBUTE_TAG_INFO info{};
-  if (!::GetFileInformationByHandleEx(folder->handle, FileAttributeTagInfo, &info, sizeof info)) {
+  if (folder->handle == INVALID_HANDLE_VALUE ||
+      !::GetFileInformationByHandleEx(folder->handle, FileAttributeTagInfo, &info, sizeof info)) {
+    store_failure(error);
     return {};
   }
   if ((info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    store(error, folder_error::unreadable);
     return {};
   }
   if (!follow_links && (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
       is_link_tag(info.ReparseTag)) {
+    store(error, folder_error::unreadable);
     return {};  // became a link since it was listed
   }
   return handle_of(std::move(folder));
@@ -354,37 +373,45 @@ void folder_handle::close() {
   }
 }
 
-folder_handle open_top_folder(const std::string& path) {
-  std::wstring call_path = call_path_of(path);
-  if (call_path.empty()) {
-    return {};
-  }
-  return open_folder_at(std::move(call_path), true);
+std::optional<std::uint64_t> open_handle_limit() {
+  return std::nullopt;  // handles are bounded only by memory
 }
 
-folder_handle open_subfolder(const folder_handle& parent, const char* name) {
-  std::wstring wide_name;
-  if (!append_wide(name, &wide_name) || wide_name.empty()) {
+folder_handle open_top_folder(const std::string& path, folder_error* error) {
+  std::wstring call_path = call_path_of(path);
+  if (call_path.empty()) {
+    store(error, folder_error::unreadable);
     return {};
   }
-  return open_folder_at(joined(folder_of(parent).path, wide_name.data(), wide_name.size()), false);
+  return open_folder_at(std::move(call_path), true, error);
+}
+
+folder_handle open_subfolder(const folder_handle& parent, const char* name, folder_error* error) {
+  std::wstring wide_name;
+  if (!append_wide(name, &wide_name) || wide_name.empty()) {
+    store(error, folder_error::unreadable);
+    return {};
+  }
+  return open_folder_at(joined(folder_of(parent).path, wide_name.data(), wide_name.size()), false,
+                        error);
 }
 
 // The parent is the child's own path less its last name, which keeps the
 // exact form the walk went down by; the walk never climbs above its top.
-folder_handle open_parent_folder(const folder_handle& child) {
+folder_handle open_parent_folder(const folder_handle& child, folder_error* error) {
   const std::wstring& path = folder_of(child).path;
   std::size_t cut = path.rfind(L'\\');
   if (cut == std::wstring::npos || cut == 0) {
+    store(error, folder_error::unreadable);
     return {};
   }
   if (path[cut - 1] == L':') {
     ++cut;  // a drive's root keeps its separator
   }
-  return open_folder_at(path.substr(0, cut), true);
+  return open_folder_at(path.substr(0, cut), true, error);
 }
 
-folder_handle duplicate_folder(const folder_handle& folder) {
+folder_handle duplicate_folder(const folder_handle& folder, folder_error* error) {
   const open_folder& original = folder_of(folder);
   auto copy = std::make_unique<open_folder>();
   copy->path = original.path;
@@ -392,6 +419,7 @@ folder_handle duplicate_folder(const folder_handle& folder) {
   const HANDLE process = ::GetCurrentProcess();
   if (!::DuplicateHandle(process, original.handle, process, &duplicate, 0, FALSE,
                          DUPLICATE_SAME_ACCESS)) {
+    store_failure(error);
     return {};
   }
   copy->handle = duplicate;
@@ -408,7 +436,7 @@ bool read_folder_identity(const folder_handle& folder, folder_identity* identity
   return true;
 }
 
-bool list_folder(const folder_handle& folder, folder_listing* listing) {
+bool list_folder(const folder_handle& folder, folder_listing* listing, folder_error* error) {
   listing->names.clear();
   listing->entries.clear();
   const open_folder& self = folder_of(folder);
@@ -418,15 +446,24 @@ bool list_folder(const folder_handle& folder, folder_listing* listing) {
                                          FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
   if (find == INVALID_HANDLE_VALUE) {
     // Only the root of an empty drive lists nothing at all, not even ".".
-    return ::GetLastError() == ERROR_FILE_NOT_FOUND;
+    if (::GetLastError() == ERROR_FILE_NOT_FOUND) {
+      return true;
+    }
+    store_failure(error);
+    return false;
   }
   const find_guard guard(find);
   do {
     if (!add_entry(self, data, listing)) {
+      store(error, folder_error::unreadable);
       return false;
     }
   } while (::FindNextFileW(find, &data));
-  return ::GetLastError() == ERROR_NO_MORE_FILES;
+  if (::GetLastError() == ERROR_NO_MORE_FILES) {
+    return true;
+  }
+  store_failure(error);
+  return false;
 }
 
 std::optional<std::uint64_t> size_of_entry(const folder_handle& folder,

@@ -394,3 +394,84 @@ TEST(scan_folder, leaves_no_descriptor_open) {
 }
 
 }  // namespace
+
+namespace {
+
+// Opens descriptors until the process can open no more, then closes free of
+// them again, so that exactly free remain; returns those it keeps open.
+std::vector<int> leave_free_descriptors(int free) {
+  std::vector<int> held;
+  for (;;) {
+    const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      break;
+    }
+    held.push_back(fd);
+  }
+  for (int i = 0; i < free && !held.empty(); ++i) {
+    ::close(held.back());
+    held.pop_back();
+  }
+  return held;
+}
+
+// Running out of descriptors is not an unreadable folder: with a limit of 12
+// descriptors, and with only two or four left free (fewer than the walk
+// would like to hold), every thread count lists every folder of a tree
+// deeper than the walk keeps open, in the order of the unlimited one-thread
+// walk.
+TEST(scan_folder, a_low_descriptor_limit_loses_no_folder) {
+  temp_tree tree;
+  std::mt19937 random(20261216);
+  std::vector<std::string> folders = {""};
+  for (int i = 0; i < 200; ++i) {
+    const std::string& parent =
+        folders[std::uniform_int_distribution<std::size_t>(0, folders.size() - 1)(random)];
+    const std::string name = (parent.empty() ? "" : parent + "/") + "f" + std::to_string(i);
+    tree.folder(name);
+    folders.push_back(name);
+    tree.file(name + "/file", std::uniform_int_distribution<std::uint64_t>(1, 1000)(random));
+  }
+  tree.folder("chain");
+  tree.chain("chain", "level", 40, [](int depth, int fd) {
+    ASSERT_EQ(::mkdirat(fd, "side", 0755), 0);
+    const int file = ::openat(fd, "side_file", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(::ftruncate(file, depth), 0);
+    ::close(file);
+  });
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  const scan_outcome expected = scan(tree.root(), 1);
+  ASSERT_EQ(expected.rows.size(), 240u);  // 200 folders and 40 chain levels hold files
+
+  struct limit_case {
+    rlim_t limit;
+    int free;  // descriptors left free below the limit; 0 leaves them all
+  };
+  for (const limit_case c :
+       {limit_case{12, 0}, limit_case{12, 4}, limit_case{12, 2}, limit_case{64, 2}}) {
+    for (unsigned threads : {1u, 2u, 16u}) {
+      const std::string what = "limit " + std::to_string(c.limit) + ", " +
+                               (c.free > 0 ? std::to_string(c.free) : "all") + " free, " +
+                               std::to_string(threads) + " thread(s)";
+      const child_report report = run_in_child(
+          [&]() -> child_report {
+            const rlimit limit{c.limit, c.limit};
+            if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+              return {child_report::kind::failed, "setrlimit failed"};
+            }
+            const std::vector<int> held =
+                c.free > 0 ? leave_free_descriptors(c.free) : std::vector<int>{};
+            const scan_outcome actual = scan(tree.root(), threads);
+            for (const int fd : held) {
+              ::close(fd);
+            }
+            return compare(actual, expected, what);
+          },
+          child_rights::as_started, 60);
+      fail_on(report);
+    }
+  }
+}
+
+}  // namespace
