@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <optional>
@@ -471,6 +473,130 @@ TEST(scan_folder, a_low_descriptor_limit_loses_no_folder) {
           child_rights::as_started, 60);
       fail_on(report);
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Counts the folder opens of every scan while it lives.
+class open_counter {
+ public:
+  open_counter() {
+    observer_ = [this](folder_open kind, const char*) {
+      counts_[static_cast<std::size_t>(kind)].fetch_add(1, std::memory_order_relaxed);
+    };
+    set_folder_open_observer(&observer_);
+  }
+  ~open_counter() { set_folder_open_observer(nullptr); }
+  open_counter(const open_counter&) = delete;
+  open_counter& operator=(const open_counter&) = delete;
+
+  std::uint64_t total() const {
+    std::uint64_t sum = 0;
+    for (const auto& count : counts_) {
+      sum += count.load();
+    }
+    return sum;
+  }
+  std::uint64_t of(folder_open kind) const { return counts_[static_cast<std::size_t>(kind)]; }
+  void reset() {
+    for (auto& count : counts_) {
+      count = 0;
+    }
+  }
+
+ private:
+  std::array<std::atomic<std::uint64_t>, 4> counts_{};
+  folder_open_observer observer_;
+};
+
+// A chain of 1,000 folders with a folder beside it at each level, listed
+// before or after the chain as the file system likes: the walk opens each
+// folder once and climbs back through closed levels one open each, on one
+// thread and on several, instead of opening levels again from the top.
+TEST(scan_folder, folder_opens_grow_with_the_folders_on_a_deep_chain) {
+  constexpr int DEPTH = 1000;
+  temp_tree tree;
+  tree.folder("chain");
+  tree.chain("chain", "c", DEPTH, [](int, int fd) {
+    ASSERT_EQ(::mkdirat(fd, "s", 0755), 0);
+    const int file = ::openat(fd, "s/f", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(file, 0);
+    ::close(file);
+  });
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  constexpr std::uint64_t FOLDERS = 2 * DEPTH + 1;
+
+  open_counter opens;
+  for (unsigned threads : {1u, 2u, 4u}) {
+    opens.reset();
+    const scan_outcome outcome = scan(tree.path("chain"), threads);
+    EXPECT_EQ(outcome.rows.size(), static_cast<std::size_t>(DEPTH)) << threads << " thread(s)";
+    EXPECT_EQ(opens.of(folder_open::subfolder), FOLDERS - 1) << threads << " thread(s)";
+    EXPECT_LE(opens.total(), 2 * FOLDERS)
+        << threads << " thread(s): " << opens.of(folder_open::parent) << " parents opened again, "
+        << opens.of(folder_open::duplicate) << " handed over";
+  }
+}
+
+// A folder swapped for another while the walk is below it: the walk, coming
+// back up through "..", checks that it finds the folder it left, and does
+// not list the other folder's contents under the old folder's path.
+TEST(scan_folder, a_folder_swapped_during_the_walk_is_not_listed_under_the_old_path) {
+  temp_tree tree;
+  tree.folder("a");
+  for (const char* side : {"s0", "s1", "s2", "s3", "s4"}) {
+    tree.folder(std::string("a/") + side);
+    tree.file(std::string("a/") + side + "/f", 1);
+  }
+  // The chain goes below the subfolder listed first, so that the others are
+  // still to be walked, from a folder closed meanwhile, when the walk comes
+  // back up.
+  std::string first;
+  {
+    const folder_handle a = open_top_folder(tree.path("a"));
+    folder_listing listing;
+    ASSERT_TRUE(list_folder(a, &listing));
+    first = listing.name(listing.entries.front());
+  }
+  const std::string chain = tree.chain("a/" + first, "c", 30);
+  tree.folder(chain + "/bottom");
+
+  std::atomic<int> parents_after_swap{0};
+  bool swapped = false;
+  folder_open_observer observer = [&](folder_open kind, const char* name) {
+    if (swapped && kind == folder_open::parent) {
+      ++parents_after_swap;
+    }
+    if (swapped || kind != folder_open::subfolder || std::string(name) != "bottom") {
+      return;
+    }
+    // Move "a" away and put another folder in its place, holding what was
+    // below "a" on the walk's way down and folders of the same names.
+    swapped = true;
+    EXPECT_EQ(::rename(tree.path("a").c_str(), tree.path("old_a").c_str()), 0);
+    EXPECT_EQ(::mkdir(tree.path("a").c_str(), 0755), 0);
+    EXPECT_EQ(::rename(tree.path("old_a/" + first).c_str(), tree.path("a/" + first).c_str()), 0);
+    for (const char* side : {"s0", "s1", "s2", "s3", "s4"}) {
+      const std::string folder = tree.path(std::string("a/") + side);
+      if (::mkdir(folder.c_str(), 0755) == 0) {
+        const int file = ::open((folder + "/other").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        EXPECT_GE(file, 0);
+        EXPECT_EQ(::ftruncate(file, 777), 0);
+        ::close(file);
+      }
+    }
+  };
+  set_folder_open_observer(&observer);
+  const scan_outcome outcome = scan(tree.path("a"), 1);
+  set_folder_open_observer(nullptr);
+
+  ASSERT_TRUE(swapped) << "the walk never reached the bottom of the chain";
+  EXPECT_GT(parents_after_swap.load(), 0) << "the walk did not climb back through \"..\"";
+  for (const directory_entry& row : outcome.rows) {
+    EXPECT_NE(row.result.total_size, 777u) << "listed from the other folder: " << row.path;
   }
 }
 
