@@ -675,9 +675,12 @@ void set_folder_open_observer(const folder_open_observer* observer) {
   open_observer = observer;
 }
 
+// A walk mostly waits for the disk when the cache is cold, and more folders
+// in flight help far beyond the cores there, while a warm walk loses little
+// to a few idle walkers.
 unsigned default_scan_threads() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return std::clamp(cores, 1u, 8u);
+  const unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
+  return std::clamp(cores * 4, 8u, MAX_THREADS);
 }
 
 scan_totals scan_folder(const std::string& folder_path, directory_result_list& directory_results) {

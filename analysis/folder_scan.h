@@ -66,5 +66,6 @@ using folder_open_observer = std::function<void(folder_open kind, const char* na
 // each folder it opens; nullptr stops that. Not to be called during a scan.
 void set_folder_open_observer(const folder_open_observer* observer);
 
-// The number of threads a scan uses by default: the machine's cores, 1 to 8.
+// The number of threads a scan uses by default: four per core, 8 to 16, for
+// a walk that waits on the disk.
 unsigned default_scan_threads();
