@@ -435,7 +435,7 @@ class walker {
 
   // Closes a handle this walker no longer needs, or keeps it as its spare
   // descriptor when it gave that up.
-  void let_go(folder_handle& handle) {
+  void let_go(folder_handle handle) {
     if (!handle.is_open()) {
       return;
     }
@@ -451,7 +451,7 @@ class walker {
   // subfolders, pushes its frame.
   void visit(folder_handle folder) {
     if (!list(folder)) {
-      let_go(folder);
+      let_go(std::move(folder));
       return;  // unreadable: skipped together with its subtree
     }
     std::uint64_t file_count = 0;
@@ -478,7 +478,7 @@ class walker {
       totals_.total_size += total_size;
     }
     if (child_names.empty()) {
-      let_go(folder);
+      let_go(std::move(folder));
       return;
     }
     frame pushed;
@@ -519,7 +519,7 @@ class walker {
       folder_handle up = open_folder(folder_open::parent, "..", NO_FRAME, [&](folder_error* error) {
         return open_parent_folder(route, error);
       });
-      let_go(route);
+      let_go(std::exchange(route, folder_handle()));
       frame& parent = stack_.back();
       if (!parent.has_pending()) {
         route = std::move(up);
@@ -532,11 +532,11 @@ class walker {
         parent.handle = std::move(up);
         budget_.note_open_at(stack_.size() - 1);
       } else {
-        let_go(up);
+        let_go(std::move(up));
       }
       break;
     }
-    let_go(route);
+    let_go(std::move(route));
   }
 
   // True when a frame at index or below still has subfolders to walk.
