@@ -1,3 +1,6 @@
+// Scan tests that need POSIX calls: special files, permissions, descriptor
+// limits, and trees changed while the walk is below them. The scenarios every
+// platform shares are in folder_scan_portable_test.cc.
 #include "analysis/folder_scan.h"
 
 #include <fcntl.h>
@@ -23,34 +26,6 @@
 
 namespace {
 
-// Fails the test unless the scan matches the reference walk exactly.
-void expect_matches_reference(const std::string& folder, unsigned threads = 1) {
-  const scan_outcome actual = scan(folder, threads);
-  const scan_outcome expected = reference_scan(folder);
-  EXPECT_TRUE(actual == expected) << threads << " thread(s)\nscan:\n"
-                                  << describe(actual) << "reference:\n"
-                                  << describe(expected);
-}
-
-// Index of the row with this path, or -1.
-int row_index(const scan_outcome& outcome, const std::string& path) {
-  for (std::size_t i = 0; i < outcome.rows.size(); ++i) {
-    if (outcome.rows[i].path == path) {
-      return static_cast<int>(i);
-    }
-  }
-  return -1;
-}
-
-void expect_row(const scan_outcome& outcome, const std::string& path, std::uint64_t file_count,
-                std::uint64_t total_size) {
-  const int index = row_index(outcome, path);
-  ASSERT_GE(index, 0) << "no row for " << path << "\n" << describe(outcome);
-  const folder_result& result = outcome.rows[static_cast<std::size_t>(index)].result;
-  EXPECT_EQ(result.file_count, file_count) << path;
-  EXPECT_EQ(result.total_size, total_size) << path;
-}
-
 void fail_on(const child_report& report) {
   if (report.result == child_report::kind::skipped) {
     GTEST_SKIP() << "not run: " << report.text;
@@ -66,97 +41,6 @@ child_report compare(const scan_outcome& actual, const scan_outcome& expected,
   }
   return {child_report::kind::failed,
           what + "\nscan:\n" + describe(actual) + "expected:\n" + describe(expected)};
-}
-
-TEST(scan_folder, walks_pre_order_with_each_folders_subtrees_in_listing_order) {
-  temp_tree tree;
-  tree.file("top_file", 3);
-  for (const char* folder : {"a", "a/a1", "a/a2", "a/a2/deep", "b", "b/only_folders",
-                             "b/only_folders/leaf", "c_empty"}) {
-    tree.folder(folder);
-  }
-  tree.file("a/x", 10);
-  tree.file("a/a1/y", 20);
-  tree.file("a/a2/deep/z", 30);
-  tree.file("b/u", 1);
-  tree.file("b/v", 2);
-  tree.file("b/only_folders/leaf/w", 40);
-
-  const scan_outcome outcome = scan(tree.root());
-  expect_matches_reference(tree.root());
-
-  ASSERT_FALSE(outcome.rows.empty());
-  EXPECT_EQ(outcome.rows.front().path, tree.root()) << "the top folder's row comes first";
-  expect_row(outcome, tree.path("a"), 1, 10);
-  expect_row(outcome, tree.path("a/a2/deep"), 1, 30);
-  expect_row(outcome, tree.path("b"), 2, 3);
-  expect_row(outcome, tree.path("b/only_folders/leaf"), 1, 40);
-  EXPECT_EQ(row_index(outcome, tree.path("a/a2")), -1) << "a folder of folders has no row";
-  EXPECT_EQ(row_index(outcome, tree.path("b/only_folders")), -1);
-  EXPECT_EQ(row_index(outcome, tree.path("c_empty")), -1);
-  EXPECT_EQ(outcome.rows.size(), 6u);
-  EXPECT_EQ(outcome.totals.total_file_count, 7u);
-  EXPECT_EQ(outcome.totals.total_size, 106u);
-
-  // Whichever of a and b is listed first, its whole subtree comes first.
-  const int a_first = row_index(outcome, tree.path("a"));
-  const int b_first = row_index(outcome, tree.path("b"));
-  const int a_last =
-      std::max(row_index(outcome, tree.path("a/a1")), row_index(outcome, tree.path("a/a2/deep")));
-  const int b_last = row_index(outcome, tree.path("b/only_folders/leaf"));
-  EXPECT_TRUE(a_last < b_first || b_last < a_first) << describe(outcome);
-}
-
-TEST(scan_folder, symbolic_links) {
-  temp_tree tree;
-  tree.folder("target_folder");
-  tree.file("target_folder/inside", 7);
-  tree.file("target_file", 1000);
-  tree.folder("links");
-  tree.link("links/to_file", "../target_file");      // counts with its target's size
-  tree.link("links/to_link_to_file", "to_file");     // followed through
-  tree.link("links/to_folder", "../target_folder");  // neither counted nor walked
-  tree.link("links/to_parent", "..");                // a loop, never walked
-  tree.link("links/broken", "does_not_exist");       // counts, 0 bytes
-  tree.link("links/self_loop", "self_loop");         // cannot be resolved: counts, 0 bytes
-  tree.link("links/absolute_to_file", tree.path("target_file"));
-
-  const scan_outcome outcome = scan(tree.root());
-  expect_row(outcome, tree.path("links"), 5, 3000);
-  expect_row(outcome, tree.path("target_folder"), 1, 7);
-  for (const directory_entry& row : outcome.rows) {
-    EXPECT_EQ(row.path.find(tree.path("links/to_")), std::string::npos)
-        << "walked into a link: " << row.path;
-  }
-  EXPECT_EQ(outcome.rows.size(), 3u) << describe(outcome);
-  expect_matches_reference(tree.root());
-}
-
-TEST(scan_folder, a_linked_top_folder_is_followed) {
-  temp_tree tree;
-  tree.folder("real");
-  tree.file("real/f", 5);
-  tree.link("alias", "real");
-  const scan_outcome outcome = scan(tree.path("alias"));
-  ASSERT_EQ(outcome.rows.size(), 1u) << describe(outcome);
-  expect_row(outcome, tree.path("alias"), 1, 5);
-}
-
-TEST(scan_folder, empty_and_hidden_files_count) {
-  temp_tree tree;
-  tree.folder("empty_files");
-  tree.file("empty_files/one");
-  tree.file("empty_files/two");
-  tree.file("empty_files/.three");
-  tree.folder(".hidden_folder");
-  tree.file(".hidden_folder/.dotfile", 11);
-  tree.file(".hidden_folder/plain", 4);
-
-  const scan_outcome outcome = scan(tree.root());
-  expect_row(outcome, tree.path("empty_files"), 3, 0);
-  expect_row(outcome, tree.path(".hidden_folder"), 2, 15);
-  EXPECT_EQ(outcome.totals.total_file_count, 5u);
-  EXPECT_EQ(outcome.totals.total_size, 15u);
 }
 
 TEST(scan_folder, special_files_count_by_stat_and_never_block) {
@@ -178,32 +62,6 @@ TEST(scan_folder, special_files_count_by_stat_and_never_block) {
       },
       child_rights::as_started, 20);
   fail_on(report);
-}
-
-TEST(scan_folder, a_trailing_separator_is_not_doubled) {
-  temp_tree tree;
-  tree.file("f", 1);
-  tree.folder("sub");
-  tree.file("sub/g", 2);
-  const scan_outcome outcome = scan(tree.root() + "/");
-  ASSERT_EQ(outcome.rows.size(), 2u) << describe(outcome);
-  EXPECT_EQ(outcome.rows[0].path, tree.root() + "/") << "the top folder's path is used unchanged";
-  EXPECT_EQ(outcome.rows[1].path, tree.root() + "/sub");
-}
-
-TEST(scan_folder, a_top_folder_that_cannot_be_listed_gives_nothing) {
-  temp_tree tree;
-  tree.file("plain_file", 3);
-  for (unsigned threads : {1u, 2u}) {
-    for (const std::string& path : {tree.path("plain_file"), tree.path("missing"), std::string()}) {
-      directory_result_list rows = {{"stale", {1, 1}}};
-      const scan_totals totals = scan_folder(path, rows, threads);
-      EXPECT_TRUE(rows.empty()) << "\"" << path << "\", " << threads
-                                << " thread(s): earlier rows are replaced";
-      EXPECT_EQ(totals.total_file_count, 0u);
-      EXPECT_EQ(totals.total_size, 0u);
-    }
-  }
 }
 
 // Folders without read permission are skipped with their subtree; in a folder
@@ -343,37 +201,6 @@ TEST(scan_folder, deep_chain_beyond_path_max_with_few_descriptors) {
         },
         child_rights::as_started, 120);
     fail_on(report);
-  }
-}
-
-// A tree of a few hundred folders of random shape and sizes: several threads
-// give exactly the rows, order and totals of one thread, time after time.
-TEST(scan_folder, parallel_walk_equals_one_thread_walk) {
-  temp_tree tree;
-  std::mt19937 random(20261215);
-  std::vector<std::string> folders = {""};
-  for (int i = 0; i < 400; ++i) {
-    const std::string& parent =
-        folders[std::uniform_int_distribution<std::size_t>(0, folders.size() - 1)(random)];
-    const std::string name = (parent.empty() ? "" : parent + "/") + "f" + std::to_string(i);
-    tree.folder(name);
-    folders.push_back(name);
-    const int files = std::uniform_int_distribution<int>(0, 4)(random);
-    for (int j = 0; j < files; ++j) {
-      tree.file(name + "/file " + std::to_string(j),
-                std::uniform_int_distribution<std::uint64_t>(0, 1u << 20)(random));
-    }
-  }
-  const scan_outcome one_thread = scan(tree.root(), 1);
-  EXPECT_GT(one_thread.rows.size(), 200u);
-  const scan_outcome reference = reference_scan(tree.root());
-  EXPECT_TRUE(one_thread == reference) << describe(one_thread);
-  for (int round = 0; round < 20; ++round) {
-    for (unsigned threads : {2u, 3u, 8u}) {
-      const scan_outcome parallel = scan(tree.root(), threads);
-      ASSERT_TRUE(parallel == one_thread) << threads << " threads, round " << round << ":\n"
-                                          << describe(parallel);
-    }
   }
 }
 
