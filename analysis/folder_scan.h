@@ -49,11 +49,11 @@ scan_totals scan_folder(const std::string& folder_path, directory_result_list& d
 // whole subtrees; the rows, their order and the totals are those of the
 // one-thread walk. Whatever the depth, each thread keeps at most 16 folders
 // open, and all threads together at most half of the process's descriptor
-// limit (but always two); all are closed before the scan returns. Running
-// out of descriptors makes the walk keep fewer folders open or wait for
-// another thread to close some, never skip a folder, as long as the process
-// can hold two more. Opens about two folders per folder at most, on any
-// tree. Throws only when memory runs out.
+// limit (but at least three, a spare descriptor included); all are closed
+// before the scan returns. Running out of descriptors makes the walk keep
+// fewer folders open or wait for another thread to close some, not skip a
+// folder, as long as the process can hold two more. Opens at most about two
+// folders per folder, on any tree. Throws only when memory runs out.
 scan_totals scan_folder(const std::string& folder_path, directory_result_list& directory_results,
                         unsigned thread_count);
 
