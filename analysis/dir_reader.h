@@ -17,12 +17,23 @@ extern const char PATH_SEPARATOR;
 // separates it from a name joined after it.
 bool is_path_separator(char c);
 
-// An open folder, closed when the handle is destroyed. What it holds is the
-// platform's business (a descriptor on POSIX); an empty handle is not open.
+// What an open folder is to the platform: a descriptor on POSIX systems; on
+// Windows the folder's path and a handle on it (dir_reader_win32.cc).
+#ifdef _WIN32
+struct open_folder;
+using native_folder = open_folder*;
+inline constexpr native_folder NO_FOLDER = nullptr;
+#else
+using native_folder = int;
+inline constexpr native_folder NO_FOLDER = -1;
+#endif
+
+// An open folder, closed when the handle is destroyed; an empty handle is not
+// open.
 class folder_handle {
  public:
   folder_handle() = default;
-  explicit folder_handle(std::intptr_t native) : native_(native) {}
+  explicit folder_handle(native_folder native) : native_(native) {}
   folder_handle(folder_handle&& other) noexcept : native_(other.release()) {}
   folder_handle& operator=(folder_handle&& other) noexcept {
     if (this != &other) {
@@ -36,35 +47,48 @@ class folder_handle {
   ~folder_handle() { close(); }
 
   bool is_open() const { return native_ != NO_FOLDER; }
-  std::intptr_t native() const { return native_; }
+  native_folder native() const { return native_; }
   void close();
 
  private:
-  static constexpr std::intptr_t NO_FOLDER = -1;
-  std::intptr_t release() {
-    const std::intptr_t native = native_;
+  native_folder release() {
+    const native_folder native = native_;
     native_ = NO_FOLDER;
     return native;
   }
-  std::intptr_t native_ = NO_FOLDER;
+  native_folder native_ = NO_FOLDER;
 };
+
+// Why opening or listing a folder failed. The calls below that take an
+// error store it there when it is not null.
+enum class folder_error : std::uint8_t {
+  none,
+  unreadable,  // missing, refused, not a folder: the folder is skipped
+  exhausted,   // the process ran out of descriptors or memory: worth another try
+               // once fewer folders are open
+};
+
+// The number of descriptors the process may hold, or nothing where no such
+// limit applies.
+std::optional<std::uint64_t> open_handle_limit();
 
 // Opens the folder named by path (the top of a walk), following a symbolic
 // link at path itself. Returns an empty handle when it cannot be opened.
-folder_handle open_top_folder(const std::string& path);
+folder_handle open_top_folder(const std::string& path, folder_error* error = nullptr);
 
-// Opens the subfolder called name (NUL-terminated) of parent, whose full path
-// text is path. A symbolic link is never followed and a special file is never
-// opened. Returns an empty handle on failure.
-folder_handle open_subfolder(const folder_handle& parent, const char* name, const std::string& path);
+// Opens the subfolder called name (NUL-terminated) of parent. A symbolic link
+// is never followed and a special file is never opened. Returns an empty
+// handle on failure.
+folder_handle open_subfolder(const folder_handle& parent, const char* name,
+                             folder_error* error = nullptr);
 
-// Opens the parent folder of child, whose full path text is parent_path.
-// Used to climb back to a folder whose handle was closed to bound the number
-// of open handles; the caller checks the result with read_folder_identity.
-folder_handle open_parent_folder(const folder_handle& child, const std::string& parent_path);
+// Opens the parent folder of child. Used to climb back to a folder whose
+// handle was closed to bound the number of open handles; the caller checks
+// the result with read_folder_identity.
+folder_handle open_parent_folder(const folder_handle& child, folder_error* error = nullptr);
 
 // Returns a second, independent handle on the same folder, or an empty one.
-folder_handle duplicate_folder(const folder_handle& folder);
+folder_handle duplicate_folder(const folder_handle& folder, folder_error* error = nullptr);
 
 // What makes a folder the same folder when it is opened again.
 struct folder_identity {
@@ -107,7 +131,8 @@ struct folder_listing {
 
 // Replaces the contents of *listing with the entries of folder. Returns false
 // when the folder cannot be read to its end; *listing is then unspecified.
-bool list_folder(const folder_handle& folder, folder_listing* listing);
+bool list_folder(const folder_handle& folder, folder_listing* listing,
+                 folder_error* error = nullptr);
 
 // Returns the size in bytes of what the listed entry names, following
 // symbolic links, or nothing when it cannot be read (the entry vanished, a

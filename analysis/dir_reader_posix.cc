@@ -3,6 +3,7 @@
 // with the entry kinds the kernel already knows, so folders need no stat.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,18 +11,21 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "analysis/dir_reader.h"
 
 const char PATH_SEPARATOR = '/';
 
-bool is_path_separator(char c) { return c == '/'; }
+bool is_path_separator(char c) {
+  return c == '/';
+}
 
 void folder_handle::close() {
   if (is_open()) {
     // The descriptor is released even when close reports an error; retrying
     // could close a descriptor another thread has just been given.
-    ::close(static_cast<int>(release()));
+    ::close(release());
   }
 }
 
@@ -29,9 +33,28 @@ namespace {
 
 constexpr int FOLDER_FLAGS = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
 
-int descriptor(const folder_handle& folder) { return static_cast<int>(folder.native()); }
+int descriptor(const folder_handle& folder) {
+  return folder.native();
+}
 
-folder_handle handle_of(int fd) { return fd < 0 ? folder_handle() : folder_handle(fd); }
+// The handle of a descriptor that open, dup or fcntl returned; on failure,
+// tells a lack of descriptors or memory from a folder that cannot be opened.
+folder_handle handle_of(int fd, folder_error* error) {
+  if (fd >= 0) {
+    return folder_handle(fd);
+  }
+  if (error != nullptr) {
+    *error = errno == EMFILE || errno == ENFILE || errno == ENOMEM ? folder_error::exhausted
+                                                                   : folder_error::unreadable;
+  }
+  return {};
+}
+
+void store(folder_error* error, folder_error value) {
+  if (error != nullptr) {
+    *error = value;
+  }
+}
 
 int open_retrying(int dir_fd, const char* name, int flags) {
   int fd;
@@ -114,23 +137,32 @@ bool add_entry(int dir_fd, const char* name, unsigned char type, folder_listing*
 
 }  // namespace
 
-folder_handle open_top_folder(const std::string& path) {
+std::optional<std::uint64_t> open_handle_limit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(limit.rlim_cur);
+}
+
+folder_handle open_top_folder(const std::string& path, folder_error* error) {
   if (path.empty() || path.find('\0') != std::string::npos) {
+    store(error, folder_error::unreadable);
     return {};
   }
-  return handle_of(open_retrying(AT_FDCWD, path.c_str(), FOLDER_FLAGS));
+  return handle_of(open_retrying(AT_FDCWD, path.c_str(), FOLDER_FLAGS), error);
 }
 
-folder_handle open_subfolder(const folder_handle& parent, const char* name, const std::string&) {
-  return handle_of(open_retrying(descriptor(parent), name, FOLDER_FLAGS | O_NOFOLLOW));
+folder_handle open_subfolder(const folder_handle& parent, const char* name, folder_error* error) {
+  return handle_of(open_retrying(descriptor(parent), name, FOLDER_FLAGS | O_NOFOLLOW), error);
 }
 
-folder_handle open_parent_folder(const folder_handle& child, const std::string&) {
-  return handle_of(open_retrying(descriptor(child), "..", FOLDER_FLAGS));
+folder_handle open_parent_folder(const folder_handle& child, folder_error* error) {
+  return handle_of(open_retrying(descriptor(child), "..", FOLDER_FLAGS), error);
 }
 
-folder_handle duplicate_folder(const folder_handle& folder) {
-  return handle_of(::fcntl(descriptor(folder), F_DUPFD_CLOEXEC, 0));
+folder_handle duplicate_folder(const folder_handle& folder, folder_error* error) {
+  return handle_of(::fcntl(descriptor(folder), F_DUPFD_CLOEXEC, 0), error);
 }
 
 bool read_folder_identity(const folder_handle& folder, folder_identity* identity) {
@@ -147,7 +179,7 @@ bool read_folder_identity(const folder_handle& folder, folder_identity* identity
 
 // getdents64 hands back whole batches of entries with their types, without
 // the allocation and the extra copy of readdir.
-bool list_folder(const folder_handle& folder, folder_listing* listing) {
+bool list_folder(const folder_handle& folder, folder_listing* listing, folder_error* error) {
   constexpr std::size_t BUFFER_SIZE = std::size_t{64} * 1024;
   listing->names.clear();
   listing->entries.clear();
@@ -162,6 +194,7 @@ bool list_folder(const folder_handle& folder, folder_listing* listing) {
       if (errno == EINTR) {
         continue;
       }
+      store(error, errno == ENOMEM ? folder_error::exhausted : folder_error::unreadable);
       return false;
     }
     std::size_t offset = 0;
@@ -174,10 +207,9 @@ bool list_folder(const folder_handle& folder, folder_listing* listing) {
       std::memcpy(&record_length, record + offsetof(struct dirent64, d_reclen),
                   sizeof record_length);
       std::memcpy(&type, record + offsetof(struct dirent64, d_type), sizeof type);
-      if (record_length == 0) {
-        return false;
-      }
-      if (!add_entry(fd, record + offsetof(struct dirent64, d_name), type, listing)) {
+      if (record_length == 0 ||
+          !add_entry(fd, record + offsetof(struct dirent64, d_name), type, listing)) {
+        store(error, folder_error::unreadable);
         return false;
       }
       offset += record_length;
@@ -187,17 +219,19 @@ bool list_folder(const folder_handle& folder, folder_listing* listing) {
 
 #else
 
-bool list_folder(const folder_handle& folder, folder_listing* listing) {
+bool list_folder(const folder_handle& folder, folder_listing* listing, folder_error* error) {
   listing->names.clear();
   listing->entries.clear();
   const int fd = descriptor(folder);
   // fdopendir takes the descriptor over, so list through a duplicate.
   const int listing_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (listing_fd < 0) {
+    handle_of(listing_fd, error);
     return false;
   }
   DIR* const stream = ::fdopendir(listing_fd);
   if (stream == nullptr) {
+    store(error, errno == ENOMEM ? folder_error::exhausted : folder_error::unreadable);
     ::close(listing_fd);
     return false;
   }
@@ -214,6 +248,9 @@ bool list_folder(const folder_handle& folder, folder_listing* listing) {
       complete = false;
       break;
     }
+  }
+  if (!complete) {
+    store(error, folder_error::unreadable);
   }
   ::closedir(stream);
   return complete;

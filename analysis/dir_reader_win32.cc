@@ -30,21 +30,6 @@ bool is_path_separator(char c) {
   return c == '\\' || c == '/';
 }
 
-namespace {
-
-constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-// Tags of reparse points that stand for another name (symbolic links,
-// junctions). Other reparse points, such as cloud placeholders or
-// deduplicated files, are the folder or file itself.
-constexpr DWORD NAME_SURROGATE_BIT = 0x20000000;
-
-bool is_link_tag(DWORD tag) {
-  // A listing that left the tag out gives 0, which no real tag is: resolve
-  // such an entry like a link rather than walk where it may lead.
-  return tag == 0 || (tag & NAME_SURROGATE_BIT) != 0;
-}
-
 // What a folder_handle points to.
 struct open_folder {
   std::wstring path;  // absolute, in the form passed to the system
@@ -60,17 +45,45 @@ struct open_folder {
   }
 };
 
-// A folder handle's native value is the address of its open_folder.
-open_folder* object_of(std::intptr_t native) {
-  return reinterpret_cast<open_folder*>(native);  // NOLINT(performance-no-int-to-ptr)
+namespace {
+
+constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Tags of reparse points that stand for another name (symbolic links,
+// junctions). Other reparse points, such as cloud placeholders or
+// deduplicated files, are the folder or file itself.
+constexpr DWORD NAME_SURROGATE_BIT = 0x20000000;
+
+bool is_link_tag(DWORD tag) {
+  // A listing that left the tag out gives 0, which no real tag is: resolve
+  // such an entry like a link rather than walk where it may lead.
+  return tag == 0 || (tag & NAME_SURROGATE_BIT) != 0;
 }
 
 const open_folder& folder_of(const folder_handle& folder) {
-  return *object_of(folder.native());
+  return *folder.native();
+}
+
+// What the last failed call means for the walk: the system out of handles or
+// memory is worth another try later, anything else leaves the folder out.
+void store_failure(folder_error* error) {
+  if (error != nullptr) {
+    const DWORD code = ::GetLastError();
+    *error = code == ERROR_TOO_MANY_OPEN_FILES || code == ERROR_NOT_ENOUGH_MEMORY ||
+                     code == ERROR_OUTOFMEMORY || code == ERROR_NO_SYSTEM_RESOURCES
+                 ? folder_error::exhausted
+                 : folder_error::unreadable;
+  }
+}
+
+void store(folder_error* error, folder_error value) {
+  if (error != nullptr) {
+    *error = value;
+  }
 }
 
 folder_handle handle_of(std::unique_ptr<open_folder> folder) {
-  return folder_handle(reinterpret_cast<std::intptr_t>(folder.release()));
+  return folder_handle(folder.release());
 }
 
 bool starts_with(const std::wstring& text, const wchar_t* prefix) {
@@ -127,25 +140,26 @@ std::wstring joined(const std::wstring& folder, const wchar_t* name, std::size_t
 
 // Opens path as a folder. With follow_links, a link at path itself leads to
 // its target; without, a link is refused.
-folder_handle open_folder_at(std::wstring path, bool follow_links) {
+folder_handle open_folder_at(std::wstring path, bool follow_links, folder_error* error) {
   auto folder = std::make_unique<open_folder>();
   folder->path = std::move(path);
   const DWORD flags =
       FILE_FLAG_BACKUP_SEMANTICS | (follow_links ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
   folder->handle = ::CreateFileW(folder->path.c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr,
                                  OPEN_EXISTING, flags, nullptr);
-  if (folder->handle == INVALID_HANDLE_VALUE) {
-    return {};
-  }
   FILE_ATTRIBUTE_TAG_INFO info{};
-  if (!::GetFileInformationByHandleEx(folder->handle, FileAttributeTagInfo, &info, sizeof info)) {
+  if (folder->handle == INVALID_HANDLE_VALUE ||
+      !::GetFileInformationByHandleEx(folder->handle, FileAttributeTagInfo, &info, sizeof info)) {
+    store_failure(error);
     return {};
   }
   if ((info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    store(error, folder_error::unreadable);
     return {};
   }
   if (!follow_links && (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
       is_link_tag(info.ReparseTag)) {
+    store(error, folder_error::unreadable);
     return {};  // became a link since it was listed
   }
   return handle_of(std::move(folder));
@@ -239,41 +253,49 @@ struct find_guard {
 
 void folder_handle::close() {
   if (is_open()) {
-    delete object_of(release());
+    delete release();
   }
 }
 
-folder_handle open_top_folder(const std::string& path) {
+std::optional<std::uint64_t> open_handle_limit() {
+  return std::nullopt;  // handles are bounded only by memory
+}
+
+folder_handle open_top_folder(const std::string& path, folder_error* error) {
   std::wstring call_path = call_path_of(path);
   if (call_path.empty()) {
+    store(error, folder_error::unreadable);
     return {};
   }
-  return open_folder_at(std::move(call_path), true);
+  return open_folder_at(std::move(call_path), true, error);
 }
 
-folder_handle open_subfolder(const folder_handle& parent, const char* name, const std::string&) {
+folder_handle open_subfolder(const folder_handle& parent, const char* name, folder_error* error) {
   std::wstring wide_name;
   if (!append_utf16(name, &wide_name) || wide_name.empty()) {
+    store(error, folder_error::unreadable);
     return {};
   }
-  return open_folder_at(joined(folder_of(parent).path, wide_name.data(), wide_name.size()), false);
+  return open_folder_at(joined(folder_of(parent).path, wide_name.data(), wide_name.size()), false,
+                        error);
 }
 
 // The parent is the child's own path less its last name, which keeps the
 // exact form the walk went down by; the walk never climbs above its top.
-folder_handle open_parent_folder(const folder_handle& child, const std::string&) {
+folder_handle open_parent_folder(const folder_handle& child, folder_error* error) {
   const std::wstring& path = folder_of(child).path;
   std::size_t cut = path.rfind(L'\\');
   if (cut == std::wstring::npos || cut == 0) {
+    store(error, folder_error::unreadable);
     return {};
   }
   if (path[cut - 1] == L':') {
     ++cut;  // a drive's root keeps its separator
   }
-  return open_folder_at(path.substr(0, cut), true);
+  return open_folder_at(path.substr(0, cut), true, error);
 }
 
-folder_handle duplicate_folder(const folder_handle& folder) {
+folder_handle duplicate_folder(const folder_handle& folder, folder_error* error) {
   const open_folder& original = folder_of(folder);
   auto copy = std::make_unique<open_folder>();
   copy->path = original.path;
@@ -281,6 +303,7 @@ folder_handle duplicate_folder(const folder_handle& folder) {
   const HANDLE process = ::GetCurrentProcess();
   if (!::DuplicateHandle(process, original.handle, process, &duplicate, 0, FALSE,
                          DUPLICATE_SAME_ACCESS)) {
+    store_failure(error);
     return {};
   }
   copy->handle = duplicate;
@@ -297,7 +320,7 @@ bool read_folder_identity(const folder_handle& folder, folder_identity* identity
   return true;
 }
 
-bool list_folder(const folder_handle& folder, folder_listing* listing) {
+bool list_folder(const folder_handle& folder, folder_listing* listing, folder_error* error) {
   listing->names.clear();
   listing->entries.clear();
   const open_folder& self = folder_of(folder);
@@ -307,15 +330,24 @@ bool list_folder(const folder_handle& folder, folder_listing* listing) {
                                          FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
   if (find == INVALID_HANDLE_VALUE) {
     // Only the root of an empty drive lists nothing at all, not even ".".
-    return ::GetLastError() == ERROR_FILE_NOT_FOUND;
+    if (::GetLastError() == ERROR_FILE_NOT_FOUND) {
+      return true;
+    }
+    store_failure(error);
+    return false;
   }
   const find_guard guard(find);
   do {
     if (!add_entry(self, data, listing)) {
+      store(error, folder_error::unreadable);
       return false;
     }
   } while (::FindNextFileW(find, &data));
-  return ::GetLastError() == ERROR_NO_MORE_FILES;
+  if (::GetLastError() == ERROR_NO_MORE_FILES) {
+    return true;
+  }
+  store_failure(error);
+  return false;
 }
 
 std::optional<std::uint64_t> size_of_entry(const folder_handle& folder,

@@ -2,15 +2,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <deque>
 #include <exception>
 #include <iterator>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -20,86 +21,346 @@
 
 namespace {
 
-// Open folder handles one walker keeps on its path from the top; deeper
-// ancestors are closed and opened again when the walk climbs back to them.
-// With at most MAX_THREADS walkers this keeps a scan far below the usual limit
-// of 1024 descriptors whatever the depth of the tree.
+// Folders one walker keeps open at most, counting the one it is opening: its
+// path from the top beyond that is closed and opened again, through "..",
+// when the walk climbs back. Fewer when the process may hold few descriptors.
 constexpr std::size_t OPEN_FOLDER_LIMIT = 16;
+// The least a walker can work with: the folder it walks, one it opens and a
+// spare descriptor it gives up when the process has none left.
+constexpr std::size_t OPEN_FOLDER_FLOOR = 3;
 constexpr unsigned MAX_THREADS = 16;
+
+const folder_open_observer* open_observer = nullptr;
+
+void observe(folder_open kind, const char* name = "") {
+  if (open_observer != nullptr && *open_observer) {
+    (*open_observer)(kind, name);
+  }
+}
+
+// The descriptors all walkers of one scan may hold together: half of what the
+// process may hold, so that the rest of the program keeps its share. Each
+// walker reserves its share before it starts on a piece of work and returns
+// it when done, so that together they stay within the budget.
+class descriptor_budget {
+ public:
+  descriptor_budget(std::optional<std::uint64_t> limit, unsigned walkers) {
+    const std::uint64_t capacity = limit ? std::max<std::uint64_t>(*limit / 2, OPEN_FOLDER_FLOOR)
+                                         : walkers * OPEN_FOLDER_LIMIT;
+    free_ =
+        static_cast<std::size_t>(std::min<std::uint64_t>(capacity, walkers * OPEN_FOLDER_LIMIT));
+    per_walker_ = std::clamp<std::size_t>(free_ / walkers, OPEN_FOLDER_FLOOR, OPEN_FOLDER_LIMIT);
+  }
+
+  // The folders one walker may keep open, the one it is opening included.
+  std::size_t per_walker() const { return per_walker_; }
+
+  // Takes one walker's share; false when the other walkers hold too much.
+  bool try_reserve() {
+    const std::lock_guard lock(mutex_);
+    if (free_ < per_walker_) {
+      return false;
+    }
+    free_ -= per_walker_;
+    ++reservations_;
+    return true;
+  }
+
+  void release() {
+    {
+      const std::lock_guard lock(mutex_);
+      free_ += per_walker_;
+      --reservations_;
+      ++releases_;
+    }
+    released_.notify_all();
+  }
+
+  // For a walker that cannot open a folder because the process is out of
+  // descriptors and has none of its own to give up: waits a moment for
+  // other walkers to close some. False when no other walker is at work to
+  // do so: the descriptors are held elsewhere in the process.
+  bool wait_for_release() {
+    std::unique_lock lock(mutex_);
+    if (reservations_ <= waiting_ + 1) {
+      return false;
+    }
+    ++waiting_;
+    const std::uint64_t seen = releases_;
+    released_.wait_for(lock, std::chrono::milliseconds(10), [&] { return releases_ != seen; });
+    --waiting_;
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable released_;
+  std::size_t free_ = 0;
+  std::size_t per_walker_ = OPEN_FOLDER_FLOOR;
+  std::size_t reservations_ = 0;
+  std::size_t waiting_ = 0;
+  std::uint64_t releases_ = 0;
+};
 
 // A folder on a walker's path whose subfolders are still being walked.
 struct frame {
-  folder_handle handle;       // may be closed to bound the number of open handles
-  std::size_t path_length = 0;  // its path text is the walker's path[0, path_length)
-  std::size_t name_offset = 0;  // its name is path[name_offset, path_length)
-  std::string child_names;      // subfolder names in listing order, each followed by NUL
-  std::size_t next_child = 0;   // offset in child_names of the next subfolder to walk
-  folder_identity identity;     // recorded when the handle is closed early
+  folder_handle handle;                  // may be closed to bound the number of open handles
+  std::size_t path_length = 0;           // its path text is the walker's path[0, path_length)
+  std::vector<std::string> child_names;  // subfolder names in listing order
+  std::size_t next_child = 0;            // index in child_names of the next subfolder to walk
+  folder_identity identity;              // recorded when the handle is closed early
   bool identity_known = false;
 
   bool has_pending() const { return next_child < child_names.size(); }
+  std::size_t pending() const { return child_names.size() - next_child; }
 };
 
+using frame_stack = std::vector<frame>;
+
+constexpr std::size_t NO_FRAME = SIZE_MAX;
+
+// The folders one walker holds open: its open frames and whatever it is
+// opening. The open frames are the deepest ones, and perhaps one frame kept
+// open to hand work over from; closing the shallowest other one makes room.
+class open_folder_budget {
+ public:
+  // A new piece of work, with limit folders open at most and open already.
+  void reset(std::size_t limit, std::size_t open) {
+    limit_ = limit;
+    open_ = open;
+    lowest_open_ = 0;
+  }
+  std::size_t lowest_open() const { return lowest_open_; }
+  bool full() const { return open_ >= limit_; }
+  void opened() { ++open_; }
+  void closed() { --open_; }
+  // The stack shrank to size, or the frame at index was opened again.
+  void note_open_at(std::size_t index) { lowest_open_ = std::min(lowest_open_, index); }
+  // The process ran out of descriptors: make do with those open now.
+  void shrink() { limit_ = std::max(OPEN_FOLDER_FLOOR, open_); }
+
+  // Closes the shallowest open frame other than the top one, source and kept
+  // (kept only when it is the last choice). A frame with pending subfolders records its
+  // identity first, so that the folder found again later can be checked.
+  // False when there is none to close.
+  bool close_one(frame_stack& stack, std::size_t source, std::size_t kept) {
+    if (stack.size() < 2) {
+      return false;  // the walker's own folder stays open
+    }
+    const std::size_t top = stack.size() - 1;
+    std::size_t i = lowest_open_;
+    while (i < top && (i == source || i == kept || !stack[i].handle.is_open())) {
+      ++i;
+    }
+    lowest_open_ = i;
+    if (i >= top) {
+      if (kept >= top || kept == source || !stack[kept].handle.is_open()) {
+        return false;
+      }
+      i = kept;
+    }
+    frame& closing = stack[i];
+    if (closing.has_pending() && !closing.identity_known) {
+      closing.identity_known = read_folder_identity(closing.handle, &closing.identity);
+    }
+    closing.handle.close();
+    --open_;
+    return true;
+  }
+
+ private:
+  std::size_t limit_ = OPEN_FOLDER_LIMIT;
+  std::size_t open_ = 0;
+  std::size_t lowest_open_ = 0;  // no frame below this is open, but perhaps the kept one
+};
+
+using segment_list = std::list<directory_result_list>;
+
 // A run of sibling subtrees handed from one walker to another: the parent's
-// frame with only the subfolders still to walk, and the rows they produce.
+// frame, opened anew, with only the subfolders still to walk, and the rows
+// they produce. The donor has reserved the taker's share of descriptors and
+// handed it a spare one.
 struct walk_task {
   std::string path;
   frame first;
-  std::list<directory_result_list>::iterator segment;  // where its rows go
+  folder_handle spare;
+  segment_list::iterator segment;  // where its rows go
 };
 
-// What the walkers of one scan share. Each task's rows go to their own
+// The work the walkers of one scan share. Each task's rows go to their own
 // segment; a task split off from another is inserted right after the donor's
 // segment, because the subfolders handed over are the last ones the donor
 // would have walked. Joining the segments in list order so gives the order of
 // a one-thread walk exactly.
-struct shared_walk {
-  std::mutex mutex;
-  std::condition_variable wake;
-  std::deque<walk_task> tasks;
-  std::list<directory_result_list> segments;
-  unsigned thread_count = 1;
-  unsigned idle = 0;
-  bool finished = false;
-  std::exception_ptr failure;
-  std::atomic<bool> hungry{false};  // a walker waits for work
+class work_pool {
+ public:
+  explicit work_pool(unsigned thread_count) : thread_count_(thread_count) {
+    segments_.emplace_back();
+  }
+
+  directory_result_list* first_segment() { return &segments_.front(); }
+  segment_list::iterator first_segment_position() { return segments_.begin(); }
+
+  // The number of walkers that actually run.
+  void set_thread_count(unsigned thread_count) {
+    const std::lock_guard lock(mutex_);
+    thread_count_ = thread_count;
+  }
+
+  // True when a walker waits for work; read often, without the lock.
+  bool hungry() const { return hungry_.load(std::memory_order_relaxed); }
+
+  // Calls make_task under the lock when an idle walker still lacks work;
+  // make_task fills the task it is given and returns false when it has
+  // nothing to give. The task's segment is placed right after donor_segment.
+  template <typename maker>
+  void offer(segment_list::iterator donor_segment, maker&& make_task) {
+    const std::lock_guard lock(mutex_);
+    if (idle_ <= tasks_.size()) {
+      hungry_.store(false, std::memory_order_relaxed);
+      return;
+    }
+    walk_task task;
+    if (!make_task(task)) {
+      return;
+    }
+    task.segment = segments_.emplace(std::next(donor_segment));
+    tasks_.push_back(std::move(task));
+    if (tasks_.size() >= idle_) {
+      hungry_.store(false, std::memory_order_relaxed);
+    }
+    wake_.notify_one();
+  }
+
+  // Runs walk on tasks until every walker is idle and none is left.
+  template <typename walk_function>
+  void serve(walk_function&& walk) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      if (!tasks_.empty()) {
+        walk_task task = std::move(tasks_.front());
+        tasks_.pop_front();
+        lock.unlock();
+        walk(std::move(task));
+        lock.lock();
+        continue;
+      }
+      if (finished_) {
+        return;
+      }
+      ++idle_;
+      if (idle_ == thread_count_) {
+        finished_ = true;
+        wake_.notify_all();
+        return;
+      }
+      hungry_.store(true, std::memory_order_relaxed);
+      wake_.wait(lock, [&] { return !tasks_.empty() || finished_; });
+      --idle_;
+    }
+  }
+
+  // Stops every walker after a failure (memory exhausted) and keeps the first.
+  void fail(std::exception_ptr failure) {
+    const std::lock_guard lock(mutex_);
+    if (!failure_) {
+      failure_ = std::move(failure);
+    }
+    tasks_.clear();
+    finished_ = true;
+    wake_.notify_all();
+  }
+
+  // After every walker has stopped: rethrows the failure, or moves the rows
+  // of all segments, in order, to rows.
+  void collect(directory_result_list& rows) {
+    if (failure_) {
+      std::rethrow_exception(failure_);
+    }
+    std::size_t row_count = 0;
+    for (const auto& segment : segments_) {
+      row_count += segment.size();
+    }
+    rows.reserve(row_count);
+    for (auto& segment : segments_) {
+      std::move(segment.begin(), segment.end(), std::back_inserter(rows));
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<walk_task> tasks_;
+  segment_list segments_;
+  unsigned thread_count_;
+  unsigned idle_ = 0;
+  bool finished_ = false;
+  std::exception_ptr failure_;
+  std::atomic<bool> hungry_{false};
 };
 
-void join_name(std::string& path, const char* name, std::size_t name_length) {
+void join_name(std::string& path, const std::string& name) {
   if (!path.empty() && !is_path_separator(path.back())) {
     path += PATH_SEPARATOR;
   }
-  path.append(name, name_length);
+  path += name;
 }
+
+// Returns its share of descriptors to the budget however a walk ends.
+class reservation {
+ public:
+  explicit reservation(descriptor_budget& descriptors) : descriptors_(descriptors) {}
+  reservation(const reservation&) = delete;
+  reservation& operator=(const reservation&) = delete;
+  ~reservation() { descriptors_.release(); }
+
+ private:
+  descriptor_budget& descriptors_;
+};
 
 class walker {
  public:
-  explicit walker(shared_walk* shared) : shared_(shared) {}
+  walker(work_pool* pool, descriptor_budget& descriptors)
+      : pool_(pool), descriptors_(descriptors) {}
 
   // Visits the top folder and walks everything below it.
   void walk_top(const std::string& folder_path, directory_result_list* rows) {
+    if (!descriptors_.try_reserve()) {
+      return;  // cannot happen: the budget holds at least one share
+    }
+    const reservation held(descriptors_);
     rows_ = rows;
-    if (shared_ != nullptr) {
-      rows_segment_ = shared_->segments.begin();
+    if (pool_ != nullptr) {
+      rows_segment_ = pool_->first_segment_position();
     }
     path_ = folder_path;
-    folder_handle top = open_top_folder(path_);
+    budget_.reset(descriptors_.per_walker(), 0);
+    folder_handle top = open_folder(folder_open::top, "", NO_FRAME, [&](folder_error* error) {
+      return open_top_folder(path_, error);
+    });
     if (top.is_open()) {
-      visit(std::move(top), path_.size());
+      spare_ = duplicate_folder(top);
+      if (spare_.is_open()) {
+        budget_.opened();
+      }
+      visit(std::move(top));
       walk_stack();
     }
+    spare_.close();
   }
 
   // Walks the subtrees of a task handed over by another walker.
   void walk_handed(walk_task task) {
+    const reservation held(descriptors_);
     rows_segment_ = task.segment;
     rows_ = &*rows_segment_;
     path_ = std::move(task.path);
     stack_.push_back(std::move(task.first));
-    open_count_ = 1;
-    lowest_open_ = 1;
+    spare_ = std::move(task.spare);
+    budget_.reset(descriptors_.per_walker(), 2);
     lowest_pending_ = 0;
     walk_stack();
+    spare_.close();
   }
 
   const scan_totals& totals() const { return totals_; }
@@ -107,45 +368,99 @@ class walker {
  private:
   void walk_stack() {
     while (!stack_.empty()) {
-      if (shared_ != nullptr && shared_->hungry.load(std::memory_order_relaxed)) {
+      if (pool_ != nullptr && pool_->hungry()) {
         offer_work();
       }
-      const std::size_t top_index = stack_.size() - 1;
       frame& top = stack_.back();
       if (!top.has_pending()) {
         climb();
         continue;
       }
-      if (!top.handle.is_open() && !reopen(top_index)) {
-        top.next_child = top.child_names.size();  // gone: its remaining subtrees are skipped
+      if (!top.handle.is_open()) {
+        top.next_child = top.child_names.size();  // not found again: its subtrees are skipped
         continue;
       }
-      const char* const name = top.child_names.data() + top.next_child;
-      const std::size_t name_length = std::strlen(name);
-      top.next_child += name_length + 1;
+      const std::string& name = top.child_names[top.next_child++];
       path_.resize(top.path_length);
-      join_name(path_, name, name_length);
-      const std::size_t name_offset = path_.size() - name_length;
-      folder_handle child = open_subfolder(top.handle, name, path_);
+      join_name(path_, name);
+      folder_handle child = open_folder(
+          folder_open::subfolder, name.c_str(), stack_.size() - 1,
+          [&](folder_error* error) { return open_subfolder(top.handle, name.c_str(), error); });
       if (child.is_open()) {
-        visit(std::move(child), name_offset);  // may push, so top is stale from here
+        visit(std::move(child));  // may push, so top is stale from here
       }
     }
   }
 
-  // Lists the folder whose path is path_, records its row and, when it has
+  // Opens a folder with open(error), from the frame at source (or from none),
+  // making room first when this walker holds all the folders it may. Running
+  // out of descriptors is not a reason to skip a folder: the walk closes its
+  // own shallower folders, or waits for other walkers to close theirs, and
+  // tries again. Gives an empty handle when the folder cannot be opened.
+  template <typename opener>
+  folder_handle open_folder(folder_open kind, const char* name, std::size_t source, opener&& open) {
+    if (budget_.full()) {
+      budget_.close_one(stack_, source, kept_frame());
+    }
+    for (;;) {
+      observe(kind, name);
+      folder_error error = folder_error::none;
+      folder_handle opened = open(&error);
+      if (opened.is_open()) {
+        budget_.opened();
+        return opened;
+      }
+      if (error != folder_error::exhausted || !make_room(source)) {
+        return {};
+      }
+    }
+  }
+
+  // After the process ran out of descriptors: closes one of this walker's
+  // folders and keeps to fewer from now on, or gives up its spare
+  // descriptor, or else waits for other walkers to close some. False when
+  // none of that can free one.
+  bool make_room(std::size_t source) {
+    if (budget_.close_one(stack_, source, kept_frame())) {
+      budget_.shrink();
+      return true;
+    }
+    if (spare_.is_open()) {
+      spare_.close();
+      budget_.closed();
+      return true;
+    }
+    return descriptors_.wait_for_release();
+  }
+
+  // Closes a handle this walker no longer needs, or keeps it as its spare
+  // descriptor when it gave that up.
+  void let_go(folder_handle handle) {
+    if (!handle.is_open()) {
+      return;
+    }
+    if (spare_.is_open()) {
+      handle.close();
+      budget_.closed();
+    } else {
+      spare_ = std::move(handle);
+    }
+  }
+
+  // Lists folder, whose path is path_, records its row and, when it has
   // subfolders, pushes its frame.
-  void visit(folder_handle folder, std::size_t name_offset) {
-    if (!list_folder(folder, &listing_)) {
+  void visit(folder_handle folder) {
+    if (!list(folder)) {
+      let_go(std::move(folder));
       return;  // unreadable: skipped together with its subtree
     }
     std::uint64_t file_count = 0;
     std::uint64_t total_size = 0;
-    std::string child_names;
+    std::vector<std::string> child_names;
     for (const listed_entry& entry : listing_.entries) {
       switch (entry.kind) {
         case entry_kind::folder:
-          child_names.append(listing_.c_name(entry), entry.name_size + std::size_t{1});
+          child_names.emplace_back(listing_.name(entry));
           break;
         case entry_kind::linked_folder:
           break;
@@ -163,262 +478,189 @@ class walker {
       totals_.total_size += total_size;
     }
     if (child_names.empty()) {
+      let_go(std::move(folder));
       return;
     }
     frame pushed;
     pushed.handle = std::move(folder);
     pushed.path_length = path_.size();
-    pushed.name_offset = name_offset;
     pushed.child_names = std::move(child_names);
     stack_.push_back(std::move(pushed));
-    ++open_count_;
     lowest_pending_ = std::min(lowest_pending_, stack_.size() - 1);
-    limit_open_handles();
   }
 
-  // Leaves the top frame, whose subtrees are all walked. When its parent
-  // still has subfolders to walk but its handle was closed, the parent is
-  // opened again through ".." of the child while that is still open.
-  void climb() {
-    frame finished = std::move(stack_.back());
-    stack_.pop_back();
-    if (finished.handle.is_open()) {
-      --open_count_;
-    }
-    lowest_open_ = std::min(lowest_open_, stack_.size());
-    lowest_pending_ = std::min(lowest_pending_, stack_.size());
-    if (stack_.empty()) {
-      return;
-    }
-    frame& parent = stack_.back();
-    if (!parent.has_pending() || parent.handle.is_open() || !parent.identity_known ||
-        !finished.handle.is_open()) {
-      return;
-    }
-    folder_handle reopened =
-        open_parent_folder(finished.handle, path_.substr(0, parent.path_length));
-    folder_identity identity;
-    if (reopened.is_open() && read_folder_identity(reopened, &identity) &&
-        identity == parent.identity) {
-      parent.handle = std::move(reopened);
-      ++open_count_;
-      lowest_open_ = std::min(lowest_open_, stack_.size() - 1);
-      limit_open_handles();
-    }
-    // Otherwise the folder moved meanwhile; walk_stack opens it by name.
-  }
-
-  // Opens the frame at index again by name from its nearest open ancestor.
-  // The first frame of a walk is never closed, so there always is one.
-  bool reopen(std::size_t index) {
-    std::size_t ancestor = index;
-    while (ancestor > 0 && !stack_[ancestor - 1].handle.is_open()) {
-      --ancestor;
-    }
-    if (ancestor == 0) {
-      return false;
-    }
-    --ancestor;
-    folder_handle current;
-    const folder_handle* from = &stack_[ancestor].handle;
-    for (std::size_t i = ancestor + 1; i <= index; ++i) {
-      const frame& step = stack_[i];
-      const std::string name = path_.substr(step.name_offset, step.path_length - step.name_offset);
-      folder_handle next = open_subfolder(*from, name.c_str(), path_.substr(0, step.path_length));
-      if (!next.is_open()) {
+  // Lists folder into listing_, trying again when the process is short of
+  // descriptors or memory (a reader may need one to list).
+  bool list(const folder_handle& folder) {
+    for (;;) {
+      folder_error error = folder_error::none;
+      if (list_folder(folder, &listing_, &error)) {
+        return true;
+      }
+      if (error != folder_error::exhausted || !make_room(NO_FRAME)) {
         return false;
       }
-      current = std::move(next);
-      from = &current;
     }
-    frame& target = stack_[index];
-    folder_identity identity;
-    if (target.identity_known &&
-        (!read_folder_identity(current, &identity) || identity != target.identity)) {
-      return false;  // replaced by another folder of the same name
-    }
-    target.handle = std::move(current);
-    ++open_count_;
-    lowest_open_ = std::min(lowest_open_, index);
-    limit_open_handles(index);
-    return true;
   }
 
-  // Closes the shallowest open handles (never the first frame's, the top
-  // frame's or keep's) until no more than OPEN_FOLDER_LIMIT are open.
-  void limit_open_handles(std::size_t keep = SIZE_MAX) {
-    const std::size_t top_index = stack_.size() - 1;
-    std::size_t i = std::max<std::size_t>(lowest_open_, 1);
-    while (open_count_ > OPEN_FOLDER_LIMIT && i < top_index) {
-      frame& candidate = stack_[i];
-      if (candidate.handle.is_open() && i != keep) {
-        if (candidate.has_pending() && !candidate.identity_known) {
-          candidate.identity_known = read_folder_identity(candidate.handle, &candidate.identity);
-        }
-        candidate.handle.close();
-        --open_count_;
+  // Leaves the top frame, whose subtrees are all walked, and the frames above
+  // it that have nothing left either. The next frame with subfolders still
+  // to walk is opened again, when its handle was closed, through ".." of the
+  // frames left, one level per frame: climbing costs one open per level at
+  // most, however deep the tree. A folder found there that is not the one
+  // left (the tree changed meanwhile) is not walked further.
+  void climb() {
+    folder_handle route = std::move(stack_.back().handle);
+    stack_.pop_back();
+    budget_.note_open_at(stack_.size());
+    lowest_pending_ = std::min(lowest_pending_, stack_.size());
+    while (!stack_.empty() && !stack_.back().handle.is_open() && route.is_open() &&
+           pending_at_or_below(stack_.size() - 1)) {
+      folder_handle up = open_folder(folder_open::parent, "..", NO_FRAME, [&](folder_error* error) {
+        return open_parent_folder(route, error);
+      });
+      let_go(std::exchange(route, folder_handle()));
+      frame& parent = stack_.back();
+      if (!parent.has_pending()) {
+        route = std::move(up);
+        stack_.pop_back();
+        continue;
       }
-      ++i;
+      folder_identity identity;
+      if (up.is_open() && parent.identity_known && read_folder_identity(up, &identity) &&
+          identity == parent.identity) {
+        parent.handle = std::move(up);
+        budget_.note_open_at(stack_.size() - 1);
+      } else {
+        let_go(std::move(up));
+      }
+      break;
     }
-    if (keep == SIZE_MAX) {
-      lowest_open_ = i;
+    let_go(std::move(route));
+  }
+
+  // True when a frame at index or below still has subfolders to walk.
+  bool pending_at_or_below(std::size_t index) {
+    while (lowest_pending_ < stack_.size() && !stack_[lowest_pending_].has_pending()) {
+      release_kept(lowest_pending_);
+      ++lowest_pending_;
+    }
+    return lowest_pending_ <= index;
+  }
+
+  // The frame whose handle stays open while others are closed: the
+  // shallowest with pending subfolders, which is the one work is handed
+  // over from.
+  std::size_t kept_frame() {
+    if (pool_ == nullptr) {
+      return NO_FRAME;
+    }
+    pending_at_or_below(stack_.size());
+    return lowest_pending_;
+  }
+
+  // Closes the frame at index when it was open only to hand work over from
+  // and has none left, so that it does not hold a descriptor beyond the
+  // budget until the walk climbs back to it.
+  void release_kept(std::size_t index) {
+    frame& candidate = stack_[index];
+    if (pool_ != nullptr && index + 1 < stack_.size() && index < budget_.lowest_open() &&
+        candidate.handle.is_open()) {
+      candidate.handle.close();
+      budget_.closed();
     }
   }
 
   // Hands part of this walker's pending subfolders to an idle walker: those
   // of the shallowest frame that has any, which are the last this walker
   // would walk and, near the top of the tree, the largest share of the work.
+  // Only a frame that is open is handed over, with a duplicate of its
+  // handle, so that the taker never has to find its folder again.
   void offer_work() {
-    while (lowest_pending_ < stack_.size() && !stack_[lowest_pending_].has_pending()) {
-      ++lowest_pending_;
-    }
-    if (lowest_pending_ >= stack_.size()) {
+    if (!pending_at_or_below(stack_.size() - 1) || !stack_[lowest_pending_].handle.is_open()) {
       return;
     }
-    const std::lock_guard lock(shared_->mutex);
-    if (shared_->idle <= shared_->tasks.size()) {
-      shared_->hungry.store(false, std::memory_order_relaxed);
-      return;
-    }
+    pool_->offer(rows_segment_, [this](walk_task& task) { return split_off(task); });
+  }
+
+  // Moves the subfolders to hand over from the shallowest pending frame into
+  // task; the top frame keeps the first half, which this walker opens next.
+  bool split_off(walk_task& task) {
     const std::size_t index = lowest_pending_;
     frame& giver = stack_[index];
-    std::size_t split = giver.next_child;  // the donor keeps child_names[next_child, split)
+    std::size_t split = giver.next_child;
     if (index + 1 == stack_.size()) {
-      // The top frame: keep the first half, which this walker opens next.
-      std::size_t pending = 0;
-      for (std::size_t i = giver.next_child; i < giver.child_names.size(); ++i) {
-        pending += giver.child_names[i] == '\0' ? 1u : 0u;
+      if (giver.pending() < 2) {
+        return false;
       }
-      if (pending < 2) {
-        return;
-      }
-      for (std::size_t kept = 0; kept < pending / 2; ++split) {
-        kept += giver.child_names[split] == '\0' ? 1u : 0u;
-      }
+      split += giver.pending() / 2;
     }
-    if (!giver.handle.is_open() && !reopen(index)) {
-      return;
+    if (!descriptors_.try_reserve()) {
+      return false;
     }
+    observe(folder_open::duplicate);
     folder_handle handle = duplicate_folder(giver.handle);
-    if (!handle.is_open()) {
-      return;
+    folder_handle spare = handle.is_open() ? duplicate_folder(giver.handle) : folder_handle();
+    if (!spare.is_open()) {
+      descriptors_.release();
+      return false;
     }
-    walk_task task;
+    task.spare = std::move(spare);
     task.path = path_.substr(0, giver.path_length);
     task.first.handle = std::move(handle);
     task.first.path_length = giver.path_length;
-    task.first.name_offset = giver.path_length;
-    task.first.child_names = giver.child_names.substr(split);
-    giver.child_names.resize(split);
-    task.segment = shared_->segments.emplace(std::next(rows_segment_));
-    shared_->tasks.push_back(std::move(task));
-    if (shared_->tasks.size() >= shared_->idle) {
-      shared_->hungry.store(false, std::memory_order_relaxed);
-    }
-    shared_->wake.notify_one();
+    const auto from = giver.child_names.begin() + static_cast<std::ptrdiff_t>(split);
+    task.first.child_names.assign(std::make_move_iterator(from),
+                                  std::make_move_iterator(giver.child_names.end()));
+    giver.child_names.erase(from, giver.child_names.end());
+    return true;
   }
 
-  shared_walk* shared_;
+  work_pool* pool_;
+  descriptor_budget& descriptors_;
   directory_result_list* rows_ = nullptr;
-  std::list<directory_result_list>::iterator rows_segment_;
+  segment_list::iterator rows_segment_;
   std::string path_;  // the path of the folder last visited; every frame's path is a prefix
-  std::vector<frame> stack_;
-  std::size_t open_count_ = 0;
-  std::size_t lowest_open_ = 1;     // frames from 1 below this have closed handles
+  frame_stack stack_;
+  folder_handle spare_;  // a descriptor to give up when the process has none left
+  open_folder_budget budget_;
   std::size_t lowest_pending_ = 0;  // frames below this have no pending subfolders
   folder_listing listing_;
   scan_totals totals_;
 };
 
-// Takes tasks until every walker is idle and none is left.
-void serve_tasks(shared_walk& shared, walker& self) {
-  std::unique_lock lock(shared.mutex);
-  for (;;) {
-    if (!shared.tasks.empty()) {
-      walk_task task = std::move(shared.tasks.front());
-      shared.tasks.pop_front();
-      lock.unlock();
-      self.walk_handed(std::move(task));
-      lock.lock();
-      continue;
-    }
-    if (shared.finished) {
-      return;
-    }
-    ++shared.idle;
-    if (shared.idle == shared.thread_count) {
-      shared.finished = true;
-      shared.wake.notify_all();
-      return;
-    }
-    shared.hungry.store(true, std::memory_order_relaxed);
-    shared.wake.wait(lock, [&] { return !shared.tasks.empty() || shared.finished; });
-    --shared.idle;
-  }
-}
-
-// Stops every walker after a failure (memory exhausted) and keeps the first.
-void record_failure(shared_walk& shared) {
-  const std::lock_guard lock(shared.mutex);
-  if (!shared.failure) {
-    shared.failure = std::current_exception();
-  }
-  shared.tasks.clear();
-  shared.finished = true;
-  shared.wake.notify_all();
-}
-
 scan_totals scan_in_parallel(const std::string& folder_path, directory_result_list& rows,
                              unsigned thread_count) {
-  shared_walk shared;
-  shared.thread_count = thread_count;
-  shared.segments.emplace_back();
+  work_pool pool(thread_count);
+  descriptor_budget descriptors(open_handle_limit(), thread_count);
   std::vector<scan_totals> totals(thread_count);
-  std::vector<std::thread> threads;
-  threads.reserve(thread_count);
-  auto serve = [&shared, &totals](unsigned index) {
+  auto serve = [&pool, &descriptors, &totals](unsigned index, const std::string* top) {
     try {
-      walker self(&shared);
-      serve_tasks(shared, self);
+      walker self(&pool, descriptors);
+      if (top != nullptr) {
+        self.walk_top(*top, pool.first_segment());
+      }
+      pool.serve([&self](walk_task task) { self.walk_handed(std::move(task)); });
       totals[index] = self.totals();
     } catch (...) {
-      record_failure(shared);
+      pool.fail(std::current_exception());
     }
   };
+  std::vector<std::thread> threads;
+  threads.reserve(thread_count);
   for (unsigned i = 1; i < thread_count; ++i) {
     try {
-      threads.emplace_back(serve, i);
+      threads.emplace_back(serve, i, nullptr);
     } catch (const std::system_error&) {
       break;  // fewer threads only make the scan slower
     }
   }
-  {
-    const std::lock_guard lock(shared.mutex);
-    shared.thread_count = static_cast<unsigned>(threads.size()) + 1;
-  }
-  try {
-    walker self(&shared);
-    self.walk_top(folder_path, &shared.segments.front());
-    serve_tasks(shared, self);
-    totals[0] = self.totals();
-  } catch (...) {
-    record_failure(shared);
-  }
+  pool.set_thread_count(static_cast<unsigned>(threads.size()) + 1);
+  serve(0, &folder_path);
   for (std::thread& thread : threads) {
     thread.join();
   }
-  if (shared.failure) {
-    std::rethrow_exception(shared.failure);
-  }
-
-  std::size_t row_count = 0;
-  for (const auto& segment : shared.segments) {
-    row_count += segment.size();
-  }
-  rows.reserve(row_count);
-  for (auto& segment : shared.segments) {
-    std::move(segment.begin(), segment.end(), std::back_inserter(rows));
-  }
+  pool.collect(rows);
   scan_totals sum;
   for (const scan_totals& part : totals) {
     sum.total_file_count += part.total_file_count;
@@ -429,9 +671,16 @@ scan_totals scan_in_parallel(const std::string& folder_path, directory_result_li
 
 }  // namespace
 
+void set_folder_open_observer(const folder_open_observer* observer) {
+  open_observer = observer;
+}
+
+// A walk mostly waits for the disk when the cache is cold, and more folders
+// in flight help far beyond the cores there, while a warm walk loses little
+// to a few idle walkers.
 unsigned default_scan_threads() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return std::clamp(cores, 1u, 8u);
+  const unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
+  return std::clamp(cores * 4, 8u, MAX_THREADS);
 }
 
 scan_totals scan_folder(const std::string& folder_path, directory_result_list& directory_results) {
@@ -445,7 +694,8 @@ scan_totals scan_folder(const std::string& folder_path, directory_result_list& d
   if (thread_count > 1) {
     return scan_in_parallel(folder_path, directory_results, thread_count);
   }
-  walker self(nullptr);
+  descriptor_budget descriptors(open_handle_limit(), 1);
+  walker self(nullptr, descriptors);
   self.walk_top(folder_path, &directory_results);
   return self.totals();
 }

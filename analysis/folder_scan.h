@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,11 +47,25 @@ scan_totals scan_folder(const std::string& folder_path, directory_result_list& d
 
 // The same walk on thread_count threads (clamped to 1..16), each taking
 // whole subtrees; the rows, their order and the totals are those of the
-// one-thread walk. The scan keeps a bounded number of folders open (a few
-// dozen at most, whatever the depth) and closes them all before returning.
-// Throws only when memory runs out.
+// one-thread walk. Whatever the depth, each thread keeps at most 16 folders
+// open, and all threads together at most half of the process's descriptor
+// limit (but at least three, a spare descriptor included); all are closed
+// before the scan returns. Running out of descriptors makes the walk keep
+// fewer folders open or wait for another thread to close some, not skip a
+// folder, as long as the process can hold two more. Opens at most about two
+// folders per folder, on any tree. Throws only when memory runs out.
 scan_totals scan_folder(const std::string& folder_path, directory_result_list& directory_results,
                         unsigned thread_count);
 
-// The number of threads a scan uses by default: the machine's cores, 1 to 8.
+// For tests: the folder opens a scan makes, and the name each opens from its
+// parent ("" for the top and a duplicate, ".." for a parent).
+enum class folder_open : std::uint8_t { top, subfolder, parent, duplicate };
+using folder_open_observer = std::function<void(folder_open kind, const char* name)>;
+
+// Has every later scan call *observer, on the walking thread, just before
+// each folder it opens; nullptr stops that. Not to be called during a scan.
+void set_folder_open_observer(const folder_open_observer* observer);
+
+// The number of threads a scan uses by default: four per core, 8 to 16, for
+// a walk that waits on the disk.
 unsigned default_scan_threads();

@@ -20,7 +20,8 @@ constexpr std::array<std::string_view, 7> UNITS = {"Bytes", "KB", "MB", "GB", "T
 // where q * 100 in double precision would round before the tie is seen.
 std::uint64_t round_to_hundredths(double q) {
   int exponent = 0;
-  const double fraction = std::frexp(q, &exponent);  // q = fraction * 2^exponent, fraction in [0.5, 1)
+  const double fraction =
+      std::frexp(q, &exponent);  // q = fraction * 2^exponent, fraction in [0.5, 1)
   // mantissa * 2^(exponent - 53) == q exactly, with mantissa below 2^53.
   const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
   const int shift = 53 - exponent;  // q == mantissa / 2^shift
@@ -49,8 +50,8 @@ std::string format_size(std::uint64_t size_bytes) {
   const auto x = static_cast<double>(size_bytes);
   const double exponent = std::floor(std::log(x) / std::log(1024.0));
   // x >= 1 keeps the exponent at 0 or above; 2^64 gives 6, the last unit.
-  const auto unit = static_cast<std::size_t>(
-      std::min(exponent, static_cast<double>(UNITS.size() - 1)));
+  const auto unit =
+      static_cast<std::size_t>(std::min(exponent, static_cast<double>(UNITS.size() - 1)));
   const double p = std::pow(1024.0, static_cast<double>(unit));
   const double q = x / p;  // exact: p is a power of two
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Times the folder scan beside GNU du and find on a large tree, warm cache,
-# in one run so that the ratios are paired under the same machine load.
+# Times the folder scan beside GNU du and find on a large tree, with a warm
+# page cache and with a cold one, in interleaved rounds so that the ratios
+# are paired under the same machine load.
 #
 #   bench/compare_du.sh [BENCH_FOLDER]      (default /tmp/analyzer-bench-tree)
 #
@@ -8,20 +9,29 @@
 # about 50,000 folders below BENCH_FOLDER/tree: sparse files made by truncate
 # (they take no disk blocks), names with spaces and non-ASCII letters. Then it
 # checks with scan_tool --rows that the scan's rows and totals agree with find
-# and du, and times, with hyperfine (RUNS rounds of one run of each command,
-# after one warm-up round; medians):
-#   the scan on 1 and on 2 threads, du -s --apparent-size -B1,
-#   find -type f -printf '%s\n', and find -printf '' (listing alone).
-# Environment: RUNS (default 5), BUILD (build folder, default build-bench).
+# and du, and times, with hyperfine (rounds of one run of each command;
+# medians of wall time and of CPU time, user + system):
+#   the scan on 1, 2 and 8 threads and on its default number,
+#   du -s --apparent-size -B1, find -type f -printf '%s\n',
+#   find -printf '' (listing alone), and ncdu where it is installed.
+# Warm: RUNS rounds after one warm-up round. Cold: COLD_RUNS rounds, the page
+# cache dropped before each run of each command (sync; echo 3 >
+# /proc/sys/vm/drop_caches); this needs root, and is skipped, saying so,
+# where the cache cannot be dropped.
+# Environment: RUNS (default 5), COLD_RUNS (default 3; 0 skips the cold
+# table), BUILD (build folder, default build-bench), PEER_TOOL (another
+# scan_tool, e.g. of an earlier commit, timed beside this one).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 bench=${1:-/tmp/analyzer-bench-tree}
 tree="$bench/tree"
-runs=${RUNS:-5}
 build=${BUILD:-"$root/build-bench"}
 
 "$root/scripts/setup.sh" hyperfine
+runs=${RUNS:-5}
+cold_runs=${COLD_RUNS:-3}
+peer_tool=${PEER_TOOL:-}
 
 cmake -S "$root" --preset bench -B "$build" >/dev/null
 cmake --build "$build" --target scan_tool >/dev/null
@@ -121,53 +131,94 @@ if [[ $((du_bytes - folder_bytes)) -ne $scan_bytes || $file_count -ne $scan_file
   exit 1
 fi
 echo "  totals: $scan_files files, $scan_bytes bytes = du ($du_bytes) less the folders' own $folder_bytes bytes"
-"$scan_tool" --threads 1 "$tree" | sed -n 's/^peak memory/  scan peak memory, 1 thread/p'
-sed -n 's/^peak memory/  scan peak memory, 2 threads/p' <<<"$scan_summary"
+for threads in 1 2 8; do
+  "$scan_tool" --threads "$threads" "$tree" | sed -n 's/^peak memory: *\([0-9]*\) kB/\1/p' |
+    awk -v t="$threads" -v f="$folder_count" \
+      '{ printf "  scan peak memory, %d thread(s): %d kB, %.0f bytes per folder\n", t, $1, $1 * 1024 / f }'
+done
 
 # --- Timing -----------------------------------------------------------------
-echo
-echo "Timing, warm cache, $runs interleaved rounds (load before: $(cut -d' ' -f1-3 /proc/loadavg))..."
+default_threads=$("$scan_tool" "$tree" | sed -n 's/^threads: //p')
 quoted_tree=$(printf '%q' "$tree")
 quoted_tool=$(printf '%q' "$scan_tool")
-names=("scan, 1 thread" "scan, 2 threads" "du -s --apparent-size -B1" "find -type f -printf '%s\\n'"
-  "find -printf ''")
-commands=(
-  "$quoted_tool --threads 1 $quoted_tree"
-  "$quoted_tool --threads 2 $quoted_tree"
-  "du -s --apparent-size -B1 $quoted_tree"
-  "find $quoted_tree -type f -printf '%s\\n'"
-  "find $quoted_tree -printf ''"
-)
-# Rounds of one run per command, so that a change in the machine's load (a
-# compiler started meanwhile) falls on every command alike; the first round
-# before them warms the cache and is not counted.
-round_args=(--runs 1 --style none)
-for i in "${!commands[@]}"; do
-  round_args+=(--command-name "${names[$i]}" "${commands[$i]}")
+names=() commands=()
+add() { names+=("$1"); commands+=("$2"); }
+for threads in 1 2 8; do
+  add "scan, $threads thread(s)" "$quoted_tool --threads $threads $quoted_tree"
 done
-hyperfine "${round_args[@]}" >/dev/null 2>&1
-for round in $(seq 1 "$runs"); do
-  hyperfine "${round_args[@]}" --export-json "$check/round-$round.json" >/dev/null 2>&1
-  # Each round's JSON holds one "mean" per command, in command order.
-  grep -o '"mean": *[0-9.e+-]*' "$check/round-$round.json" | sed 's/.*: *//' |
-    paste -sd' ' >>"$check/times"
-done
+add "scan, default ($default_threads)" "$quoted_tool $quoted_tree"
+if [[ -n $peer_tool ]]; then
+  quoted_peer=$(printf '%q' "$peer_tool")
+  peer_default=$("$peer_tool" "$tree" | sed -n 's/^threads: //p')
+  for threads in 1 2 8; do
+    add "peer scan, $threads thread(s)" "$quoted_peer --threads $threads $quoted_tree"
+  done
+  add "peer scan, default ($peer_default)" "$quoted_peer $quoted_tree"
+fi
+add "du -s --apparent-size -B1" "du -s --apparent-size -B1 $quoted_tree"
+add "find -type f -printf '%s\\n'" "find $quoted_tree -type f -printf '%s\\n'"
+add "find -printf ''" "find $quoted_tree -printf ''"
+if command -v ncdu >/dev/null; then
+  add "ncdu -0 -o /dev/null" "ncdu -0 -o /dev/null $quoted_tree"
+fi
 
-median_of_column() {
-  cut -d' ' -f"$1" "$check/times" | sort -g | awk '{ v[NR] = $1 }
-    END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+# One round runs each command once, so that a change in the machine's load
+# (a compiler started meanwhile) falls on every command alike. Each round's
+# JSON holds, per command in order, its wall time and its CPU time.
+run_rounds() {  # mode count [hyperfine options...]
+  local mode=$1 count=$2 round
+  shift 2
+  local round_args=(--runs 1 --style none "$@")
+  for i in "${!commands[@]}"; do
+    round_args+=(--command-name "${names[$i]}" "${commands[$i]}")
+  done
+  for round in $(seq 1 "$count"); do
+    hyperfine "${round_args[@]}" --export-json "$check/$mode-$round.json" >/dev/null 2>&1
+  done
 }
-medians=()
-for i in "${!commands[@]}"; do
-  medians+=("$(median_of_column $((i + 1)))")
-done
-du_median=${medians[2]}
+
 echo
-printf '%-30s %12s %10s   %s\n' "command" "median (s)" "ratio" "all runs (s)"
-for i in "${!names[@]}"; do
-  printf '%-30s %12.3f %9.2fx   %s\n' "${names[$i]}" "${medians[$i]}" \
-    "$(awk -v a="${medians[$i]}" -v b="$du_median" 'BEGIN { print a / b }')" \
-    "$(cut -d' ' -f$((i + 1)) "$check/times" | awk '{ printf "%s%.2f", (NR > 1 ? " " : ""), $1 }')"
-done
-echo
-echo "Load after: $(cut -d' ' -f1-3 /proc/loadavg). Ratios are to du's median; goals: 2 threads at or below 0.50x, 1 thread at or below 0.85x."
+echo "Timing, warm cache: $runs rounds after a warm-up round (load before: $(cut -d' ' -f1-3 /proc/loadavg))..."
+run_rounds warmup 1
+rm -f "$check"/warmup-*.json
+run_rounds warm "$runs"
+cold_note=""
+if [[ $cold_runs -gt 0 ]]; then
+  if [[ $(id -u) -eq 0 ]] && sync && (echo 3 >/proc/sys/vm/drop_caches) 2>/dev/null; then
+    echo "Timing, cold cache: $cold_runs rounds, the page cache dropped before every run..."
+    run_rounds cold "$cold_runs" --prepare 'sync; echo 3 > /proc/sys/vm/drop_caches'
+  else
+    cold_note="Cold cache: skipped, the page cache cannot be dropped here (needs root)."
+  fi
+fi
+echo "Load after: $(cut -d' ' -f1-3 /proc/loadavg)."
+
+python3 - "$check" "${names[@]}" <<'PY'
+import glob, json, statistics, sys
+folder, names = sys.argv[1], sys.argv[2:]
+def medians(mode):
+    rounds = [json.load(open(f))["results"] for f in sorted(glob.glob(f"{folder}/{mode}-*.json"))]
+    if not rounds:
+        return None
+    wall = [statistics.median(r[i]["mean"] for r in rounds) for i in range(len(names))]
+    cpu = [statistics.median(r[i]["user"] + r[i]["system"] for r in rounds) for i in range(len(names))]
+    return wall, cpu
+tables = {mode: medians(mode) for mode in ("warm", "cold")}
+du = names.index("du -s --apparent-size -B1")
+header = f"{'command':32}"
+for mode, table in tables.items():
+    if table:
+        header += f" | {mode + ' s':>8} {'x du':>6} {'cpu s':>7} {'cpu x du':>8}"
+print()
+print(header)
+for i, name in enumerate(names):
+    line = f"{name:32}"
+    for table in tables.values():
+        if table:
+            wall, cpu = table
+            line += f" | {wall[i]:8.3f} {wall[i] / wall[du]:5.2f}x {cpu[i]:7.3f} {cpu[i] / cpu[du]:7.2f}x"
+    print(line)
+PY
+[[ -n $cold_note ]] && echo "$cold_note"
+echo "Medians of wall time and of CPU time (user + system); ratios are to du's."
+echo "Goals: default threads cold at or below 0.50x du, warm at or below 0.45x du."

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -17,6 +16,7 @@
 
 #include "analysis/folder_scan.h"
 #include "tests/analysis/scan_outcome.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -35,42 +35,15 @@ fs::path verbatim(fs::path path) {
   return prefixed;
 }
 
-// A fresh folder under the system's temporary folder, removed with all it
-// holds when the helper goes out of scope. Relative paths use '/'.
+// A temporary folder to make a tree in. Relative paths use '/'.
 class scoped_temp_tree {
  public:
-  scoped_temp_tree() {
-    std::random_device seed;
-    std::mt19937_64 random(
-        seed() ^
-        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
-    for (;;) {
-      root_ = fs::temp_directory_path() / ("scan-portable-" + std::to_string(random()));
-      if (fs::create_directory(root_)) {
-        break;
-      }
-    }
-  }
-  // Removes what it made one entry at a time, deepest first: the library's
-  // recursive removal lists folders in a way that fails on Windows for paths
-  // beyond 260 characters and names ending in a dot or a space.
-  ~scoped_temp_tree() {
-    std::error_code ignored;
-    while (!made_.empty()) {
-      fs::remove(verbatim(path(made_.back())), ignored);
-      made_.pop_back();
-    }
-    fs::remove_all(root_, ignored);
-  }
-  scoped_temp_tree(const scoped_temp_tree&) = delete;
-  scoped_temp_tree& operator=(const scoped_temp_tree&) = delete;
-
-  const fs::path& root() const { return root_; }
-  fs::path path(std::string_view relative) const { return root_ / path_of(relative); }
+  const fs::path& root() const { return folder_.path(); }
+  fs::path path(std::string_view relative) const { return root() / path_of(relative); }
 
   // The text the walk builds for relative when it starts at root's text.
   std::string text(std::string_view relative = {}) const {
-    std::string result = text_of(root_);
+    std::string result = text_of(root());
     if (!relative.empty()) {
       result += SEPARATOR;
       std::string tail(relative);
@@ -81,51 +54,43 @@ class scoped_temp_tree {
   }
 
   // Makes the folder relative and any missing folders above it.
-  std::error_code try_folder(std::string_view relative) {
+  std::error_code try_folder(std::string_view relative) const {
     std::error_code error;
-    for (std::size_t end = 0; end != std::string_view::npos;) {
+    for (std::size_t end = 0; end != std::string_view::npos && !error;) {
       end = relative.find('/', end + 1);
-      const std::string prefix(relative.substr(0, end));
-      if (std::find(made_.begin(), made_.end(), prefix) == made_.end()) {
-        if (!fs::create_directory(verbatim(path(prefix)), error) || error) {
-          return error ? error : std::make_error_code(std::errc::file_exists);
-        }
-        made_.push_back(prefix);
-      }
+      fs::create_directory(verbatim(path(relative.substr(0, end))), error);
     }
     return error;
   }
 
-  void folder(std::string_view relative) {
+  void folder(std::string_view relative) const {
     const std::error_code error = try_folder(relative);
     ASSERT_FALSE(error) << "cannot make " << relative << ": " << error.message();
   }
 
-  void file(std::string_view relative, std::size_t size) {
-    made_.emplace_back(relative);
+  void file(std::string_view relative, std::size_t size) const {
     std::ofstream out(verbatim(path(relative)), std::ios::binary);
     out << std::string(size, 'x');
     out.close();
     ASSERT_TRUE(out) << "cannot write " << relative;
   }
 
-  // Makes a link called relative to the entry target (relative as well).
-  std::error_code try_link(std::string_view relative, std::string_view target, bool to_folder) {
+  // Makes a link called relative to target: the entry of that relative path
+  // in the tree, or, when target is absolute, target itself.
+  std::error_code try_link(std::string_view relative, std::string_view target,
+                           bool to_folder) const {
+    const fs::path target_path = path_of(target).is_absolute() ? path_of(target) : path(target);
     std::error_code error;
     if (to_folder) {
-      fs::create_directory_symlink(path(target), path(relative), error);
+      fs::create_directory_symlink(target_path, path(relative), error);
     } else {
-      fs::create_symlink(path(target), path(relative), error);
-    }
-    if (!error) {
-      made_.emplace_back(relative);
+      fs::create_symlink(target_path, path(relative), error);
     }
     return error;
   }
 
  private:
-  fs::path root_;
-  std::vector<std::string> made_;  // relative paths of the entries made, in order
+  temp_folder folder_;
 };
 
 struct expected_row {
@@ -186,13 +151,20 @@ TEST(folder_scan_portable, walk_order_counts_and_sizes) {
   tree.file("a/y/empty 1", 0);
   tree.file("a/y/empty 2", 0);
   tree.file("b/h", 7);
+  tree.folder(".hidden folder");
+  tree.file(".hidden folder/.dotfile", 11);
 
   const scan_outcome outcome = scan(tree.text());
   // "a" holds only folders and "b/empty folder" nothing: no rows.
   expect_rows(outcome, tree,
-              {{"", 2, 3}, {"a/x", 2, 10}, {"a/x/deep", 1, 5}, {"a/y", 2, 0}, {"b", 1, 7}});
-  EXPECT_EQ(outcome.totals.total_file_count, 8u);
-  EXPECT_EQ(outcome.totals.total_size, 25u);
+              {{"", 2, 3},
+               {"a/x", 2, 10},
+               {"a/x/deep", 1, 5},
+               {"a/y", 2, 0},
+               {"b", 1, 7},
+               {".hidden folder", 1, 11}});
+  EXPECT_EQ(outcome.totals.total_file_count, 9u);
+  EXPECT_EQ(outcome.totals.total_size, 36u);
   ASSERT_FALSE(outcome.rows.empty());
   EXPECT_EQ(outcome.rows.front().path, tree.text());
   for (const char* subtree : {"a", "a/x", "a/y", "b"}) {
@@ -309,11 +281,13 @@ TEST(folder_scan_portable, deep_chain_beyond_max_path) {
   }
 }
 
+// A tree of a few hundred folders of random shape and sizes: several threads
+// give exactly the rows, order and totals of one thread, time after time.
 TEST(folder_scan_portable, parallel_walk_equals_one_thread_walk) {
   scoped_temp_tree tree;
   std::mt19937 random(20260311);
   std::vector<std::string> folders = {""};
-  for (int i = 0; i < 150; ++i) {
+  for (int i = 0; i < 400; ++i) {
     const std::string& parent =
         folders[std::uniform_int_distribution<std::size_t>(0, folders.size() - 1)(random)];
     const std::string name = (parent.empty() ? "" : parent + "/") + "d" + std::to_string(i);
@@ -326,13 +300,13 @@ TEST(folder_scan_portable, parallel_walk_equals_one_thread_walk) {
     }
   }
   const scan_outcome one_thread = scan(tree.text(), 1);
-  EXPECT_GT(one_thread.rows.size(), 50u);
+  EXPECT_GT(one_thread.rows.size(), 200u);
   const scan_outcome reference = reference_scan(tree.text());
   EXPECT_TRUE(one_thread == reference) << "scan:\n"
                                        << describe(one_thread) << "reference:\n"
                                        << describe(reference);
-  for (int round = 0; round < 3; ++round) {
-    for (unsigned threads : {2u, 4u, 8u}) {
+  for (int round = 0; round < 20; ++round) {
+    for (unsigned threads : {2u, 3u, 8u}) {
       const scan_outcome parallel = scan(tree.text(), threads);
       ASSERT_TRUE(parallel == one_thread) << threads << " threads, round " << round << ":\n"
                                           << describe(parallel);
@@ -340,8 +314,9 @@ TEST(folder_scan_portable, parallel_walk_equals_one_thread_walk) {
   }
 }
 
-// A link to a folder is neither counted nor walked; a link to a file counts
-// with its target's size, not the link's own.
+// A link to a folder (a loop back up included) is neither counted nor
+// walked; a link to a file counts with its target's size, not the link's
+// own, also through another link; a link that leads nowhere counts, 0 bytes.
 TEST(folder_scan_portable, links_to_folders_and_files) {
   scoped_temp_tree tree;
   tree.folder("target/inner");
@@ -349,15 +324,56 @@ TEST(folder_scan_portable, links_to_folders_and_files) {
   tree.file("target/inner/g", 1);
   tree.folder("links");
   tree.file("links/plain", 2);
-  if (const std::error_code error = tree.try_link("links/folder link", "target", true)) {
-    GTEST_SKIP() << "this platform refuses to create a link to a folder: " << error.message();
-  }
-  if (const std::error_code error = tree.try_link("links/file link", "target/f", false)) {
-    GTEST_SKIP() << "this platform refuses to create a link to a file: " << error.message();
+  struct link_case {
+    const char* name;
+    std::string target;
+    bool to_folder;
+  };
+  const std::vector<link_case> links = {
+      {"links/folder link", "target", true},
+      {"links/to parent", "links", true},  // a loop
+      {"links/file link", "target/f", false},
+      {"links/link to link", "links/file link", false},
+      {"links/absolute file link", text_of(tree.path("target/f")), false},
+      {"links/broken", "does not exist", false},
+      {"links/self loop", "links/self loop", false},
+  };
+  for (const link_case& link : links) {
+    if (const std::error_code error = tree.try_link(link.name, link.target, link.to_folder)) {
+      GTEST_SKIP() << "this platform refuses to create " << link.name << ": " << error.message();
+    }
   }
 
   const scan_outcome outcome = scan(tree.text());
-  expect_rows(outcome, tree, {{"links", 2, 7}, {"target", 1, 5}, {"target/inner", 1, 1}});
+  expect_rows(outcome, tree, {{"links", 6, 17}, {"target", 1, 5}, {"target/inner", 1, 1}});
+}
+
+TEST(folder_scan_portable, a_linked_top_folder_is_followed) {
+  scoped_temp_tree tree;
+  tree.folder("real");
+  tree.file("real/f", 5);
+  if (const std::error_code error = tree.try_link("alias", "real", true)) {
+    GTEST_SKIP() << "this platform refuses to create a link to a folder: " << error.message();
+  }
+  const scan_outcome outcome = scan(tree.text("alias"));
+  expect_rows(outcome, tree, {{"alias", 1, 5}});
+}
+
+// A top folder that cannot be listed (a file, nothing, no text) gives no
+// rows, and the rows of an earlier scan are replaced all the same.
+TEST(folder_scan_portable, a_top_folder_that_cannot_be_listed_gives_nothing) {
+  scoped_temp_tree tree;
+  tree.file("plain file", 3);
+  for (unsigned threads : {1u, 2u}) {
+    for (const std::string& path : {tree.text("plain file"), tree.text("missing"), std::string()}) {
+      directory_result_list rows = {{"stale", {1, 1}}};
+      const scan_totals totals = scan_folder(path, rows, threads);
+      EXPECT_TRUE(rows.empty()) << "\"" << path << "\", " << threads
+                                << " thread(s): earlier rows are replaced";
+      EXPECT_EQ(totals.total_file_count, 0u);
+      EXPECT_EQ(totals.total_size, 0u);
+    }
+  }
 }
 
 }  // namespace

@@ -1,3 +1,6 @@
+// Scan tests that need POSIX calls: special files, permissions, descriptor
+// limits, and trees changed while the walk is below them. The scenarios every
+// platform shares are in folder_scan_portable_test.cc.
 #include "analysis/folder_scan.h"
 
 #include <fcntl.h>
@@ -7,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <optional>
@@ -20,34 +25,6 @@
 #include "tests/support/child_process.h"
 
 namespace {
-
-// Fails the test unless the scan matches the reference walk exactly.
-void expect_matches_reference(const std::string& folder, unsigned threads = 1) {
-  const scan_outcome actual = scan(folder, threads);
-  const scan_outcome expected = reference_scan(folder);
-  EXPECT_TRUE(actual == expected) << threads << " thread(s)\nscan:\n"
-                                  << describe(actual) << "reference:\n"
-                                  << describe(expected);
-}
-
-// Index of the row with this path, or -1.
-int row_index(const scan_outcome& outcome, const std::string& path) {
-  for (std::size_t i = 0; i < outcome.rows.size(); ++i) {
-    if (outcome.rows[i].path == path) {
-      return static_cast<int>(i);
-    }
-  }
-  return -1;
-}
-
-void expect_row(const scan_outcome& outcome, const std::string& path, std::uint64_t file_count,
-                std::uint64_t total_size) {
-  const int index = row_index(outcome, path);
-  ASSERT_GE(index, 0) << "no row for " << path << "\n" << describe(outcome);
-  const folder_result& result = outcome.rows[static_cast<std::size_t>(index)].result;
-  EXPECT_EQ(result.file_count, file_count) << path;
-  EXPECT_EQ(result.total_size, total_size) << path;
-}
 
 void fail_on(const child_report& report) {
   if (report.result == child_report::kind::skipped) {
@@ -64,97 +41,6 @@ child_report compare(const scan_outcome& actual, const scan_outcome& expected,
   }
   return {child_report::kind::failed,
           what + "\nscan:\n" + describe(actual) + "expected:\n" + describe(expected)};
-}
-
-TEST(scan_folder, walks_pre_order_with_each_folders_subtrees_in_listing_order) {
-  temp_tree tree;
-  tree.file("top_file", 3);
-  for (const char* folder : {"a", "a/a1", "a/a2", "a/a2/deep", "b", "b/only_folders",
-                             "b/only_folders/leaf", "c_empty"}) {
-    tree.folder(folder);
-  }
-  tree.file("a/x", 10);
-  tree.file("a/a1/y", 20);
-  tree.file("a/a2/deep/z", 30);
-  tree.file("b/u", 1);
-  tree.file("b/v", 2);
-  tree.file("b/only_folders/leaf/w", 40);
-
-  const scan_outcome outcome = scan(tree.root());
-  expect_matches_reference(tree.root());
-
-  ASSERT_FALSE(outcome.rows.empty());
-  EXPECT_EQ(outcome.rows.front().path, tree.root()) << "the top folder's row comes first";
-  expect_row(outcome, tree.path("a"), 1, 10);
-  expect_row(outcome, tree.path("a/a2/deep"), 1, 30);
-  expect_row(outcome, tree.path("b"), 2, 3);
-  expect_row(outcome, tree.path("b/only_folders/leaf"), 1, 40);
-  EXPECT_EQ(row_index(outcome, tree.path("a/a2")), -1) << "a folder of folders has no row";
-  EXPECT_EQ(row_index(outcome, tree.path("b/only_folders")), -1);
-  EXPECT_EQ(row_index(outcome, tree.path("c_empty")), -1);
-  EXPECT_EQ(outcome.rows.size(), 6u);
-  EXPECT_EQ(outcome.totals.total_file_count, 7u);
-  EXPECT_EQ(outcome.totals.total_size, 106u);
-
-  // Whichever of a and b is listed first, its whole subtree comes first.
-  const int a_first = row_index(outcome, tree.path("a"));
-  const int b_first = row_index(outcome, tree.path("b"));
-  const int a_last =
-      std::max(row_index(outcome, tree.path("a/a1")), row_index(outcome, tree.path("a/a2/deep")));
-  const int b_last = row_index(outcome, tree.path("b/only_folders/leaf"));
-  EXPECT_TRUE(a_last < b_first || b_last < a_first) << describe(outcome);
-}
-
-TEST(scan_folder, symbolic_links) {
-  temp_tree tree;
-  tree.folder("target_folder");
-  tree.file("target_folder/inside", 7);
-  tree.file("target_file", 1000);
-  tree.folder("links");
-  tree.link("links/to_file", "../target_file");      // counts with its target's size
-  tree.link("links/to_link_to_file", "to_file");     // followed through
-  tree.link("links/to_folder", "../target_folder");  // neither counted nor walked
-  tree.link("links/to_parent", "..");                // a loop, never walked
-  tree.link("links/broken", "does_not_exist");       // counts, 0 bytes
-  tree.link("links/self_loop", "self_loop");         // cannot be resolved: counts, 0 bytes
-  tree.link("links/absolute_to_file", tree.path("target_file"));
-
-  const scan_outcome outcome = scan(tree.root());
-  expect_row(outcome, tree.path("links"), 5, 3000);
-  expect_row(outcome, tree.path("target_folder"), 1, 7);
-  for (const directory_entry& row : outcome.rows) {
-    EXPECT_EQ(row.path.find(tree.path("links/to_")), std::string::npos)
-        << "walked into a link: " << row.path;
-  }
-  EXPECT_EQ(outcome.rows.size(), 3u) << describe(outcome);
-  expect_matches_reference(tree.root());
-}
-
-TEST(scan_folder, a_linked_top_folder_is_followed) {
-  temp_tree tree;
-  tree.folder("real");
-  tree.file("real/f", 5);
-  tree.link("alias", "real");
-  const scan_outcome outcome = scan(tree.path("alias"));
-  ASSERT_EQ(outcome.rows.size(), 1u) << describe(outcome);
-  expect_row(outcome, tree.path("alias"), 1, 5);
-}
-
-TEST(scan_folder, empty_and_hidden_files_count) {
-  temp_tree tree;
-  tree.folder("empty_files");
-  tree.file("empty_files/one");
-  tree.file("empty_files/two");
-  tree.file("empty_files/.three");
-  tree.folder(".hidden_folder");
-  tree.file(".hidden_folder/.dotfile", 11);
-  tree.file(".hidden_folder/plain", 4);
-
-  const scan_outcome outcome = scan(tree.root());
-  expect_row(outcome, tree.path("empty_files"), 3, 0);
-  expect_row(outcome, tree.path(".hidden_folder"), 2, 15);
-  EXPECT_EQ(outcome.totals.total_file_count, 5u);
-  EXPECT_EQ(outcome.totals.total_size, 15u);
 }
 
 TEST(scan_folder, special_files_count_by_stat_and_never_block) {
@@ -176,32 +62,6 @@ TEST(scan_folder, special_files_count_by_stat_and_never_block) {
       },
       child_rights::as_started, 20);
   fail_on(report);
-}
-
-TEST(scan_folder, a_trailing_separator_is_not_doubled) {
-  temp_tree tree;
-  tree.file("f", 1);
-  tree.folder("sub");
-  tree.file("sub/g", 2);
-  const scan_outcome outcome = scan(tree.root() + "/");
-  ASSERT_EQ(outcome.rows.size(), 2u) << describe(outcome);
-  EXPECT_EQ(outcome.rows[0].path, tree.root() + "/") << "the top folder's path is used unchanged";
-  EXPECT_EQ(outcome.rows[1].path, tree.root() + "/sub");
-}
-
-TEST(scan_folder, a_top_folder_that_cannot_be_listed_gives_nothing) {
-  temp_tree tree;
-  tree.file("plain_file", 3);
-  for (unsigned threads : {1u, 2u}) {
-    for (const std::string& path : {tree.path("plain_file"), tree.path("missing"), std::string()}) {
-      directory_result_list rows = {{"stale", {1, 1}}};
-      const scan_totals totals = scan_folder(path, rows, threads);
-      EXPECT_TRUE(rows.empty()) << "\"" << path << "\", " << threads
-                                << " thread(s): earlier rows are replaced";
-      EXPECT_EQ(totals.total_file_count, 0u);
-      EXPECT_EQ(totals.total_size, 0u);
-    }
-  }
 }
 
 // Folders without read permission are skipped with their subtree; in a folder
@@ -278,18 +138,19 @@ TEST(dir_reader, sizing_a_file_that_vanished_after_the_listing_fails) {
   }
 }
 
-// A chain of 10,000 nested folders: no recursion, paths far beyond PATH_MAX,
-// and, with the descriptor limit lowered to 64, no more than that open at
-// once. Every level also holds a folder beside the chain, some before and
-// some after it in the listing, so that closed ancestors must be reopened on
-// the way back up.
+// A chain of 100 nested folders with 50-character names: no recursion,
+// paths beyond PATH_MAX, and, with the descriptor limit lowered to 64, more
+// levels than descriptors. Every level also holds folders beside the chain,
+// some before and some after it in the listing, so that closed ancestors
+// must be reopened on the way back up.
 TEST(scan_folder, deep_chain_beyond_path_max_with_few_descriptors) {
-  constexpr int DEPTH = 10000;
+  constexpr int DEPTH = 100;
+  const std::string name(50, 'd');
   temp_tree tree;
   tree.folder("chain");
   std::uint64_t expected_files = 0;
-  const std::string deepest = tree.chain("chain", "d", DEPTH, [&](int depth, int fd) {
-    if (depth % 1000 == 0) {
+  const std::string deepest = tree.chain("chain", name, DEPTH, [&](int depth, int fd) {
+    if (depth % 10 == 0) {
       ASSERT_EQ(::mkdirat(fd, "side", 0755), 0);
       const int side = ::openat(fd, "side", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       ASSERT_GE(side, 0);
@@ -300,10 +161,8 @@ TEST(scan_folder, deep_chain_beyond_path_max_with_few_descriptors) {
       ::close(side);
       ++expected_files;
     }
-    if (depth % 10 == 0) {
-      ASSERT_EQ(::mkdirat(fd, "a_side", 0755), 0);
-      ASSERT_EQ(::mkdirat(fd, "z_side", 0755), 0);
-    }
+    ASSERT_EQ(::mkdirat(fd, "a_side", 0755), 0);
+    ASSERT_EQ(::mkdirat(fd, "z_side", 0755), 0);
   });
   ASSERT_FALSE(::testing::Test::HasFailure());
   const std::string deepest_path = tree.path(deepest);
@@ -323,7 +182,7 @@ TEST(scan_folder, deep_chain_beyond_path_max_with_few_descriptors) {
                     std::to_string(threads) + " thread(s): " + std::to_string(outcome.rows.size()) +
                         " rows, expected " + std::to_string(expected_files)};
           }
-          // The deepest row is the side folder at depth 10,000, with its full path.
+          // The deepest row is the side folder at the bottom, with its full path.
           const std::string expected_deepest = deepest_path + "/side";
           for (const directory_entry& row : outcome.rows) {
             if (row.path == expected_deepest) {
@@ -345,37 +204,6 @@ TEST(scan_folder, deep_chain_beyond_path_max_with_few_descriptors) {
   }
 }
 
-// A tree of a few hundred folders of random shape and sizes: several threads
-// give exactly the rows, order and totals of one thread, time after time.
-TEST(scan_folder, parallel_walk_equals_one_thread_walk) {
-  temp_tree tree;
-  std::mt19937 random(20261215);
-  std::vector<std::string> folders = {""};
-  for (int i = 0; i < 400; ++i) {
-    const std::string& parent =
-        folders[std::uniform_int_distribution<std::size_t>(0, folders.size() - 1)(random)];
-    const std::string name = (parent.empty() ? "" : parent + "/") + "f" + std::to_string(i);
-    tree.folder(name);
-    folders.push_back(name);
-    const int files = std::uniform_int_distribution<int>(0, 4)(random);
-    for (int j = 0; j < files; ++j) {
-      tree.file(name + "/file " + std::to_string(j),
-                std::uniform_int_distribution<std::uint64_t>(0, 1u << 20)(random));
-    }
-  }
-  const scan_outcome one_thread = scan(tree.root(), 1);
-  EXPECT_GT(one_thread.rows.size(), 200u);
-  const scan_outcome reference = reference_scan(tree.root());
-  EXPECT_TRUE(one_thread == reference) << describe(one_thread);
-  for (int round = 0; round < 20; ++round) {
-    for (unsigned threads : {2u, 3u, 8u}) {
-      const scan_outcome parallel = scan(tree.root(), threads);
-      ASSERT_TRUE(parallel == one_thread) << threads << " threads, round " << round << ":\n"
-                                          << describe(parallel);
-    }
-  }
-}
-
 TEST(scan_folder, leaves_no_descriptor_open) {
   temp_tree tree;
   tree.folder("a");
@@ -391,6 +219,211 @@ TEST(scan_folder, leaves_no_descriptor_open) {
     const scan_outcome outcome = scan(tree.root(), threads);
     EXPECT_EQ(outcome.totals.total_file_count, 2u);
     EXPECT_EQ(open_descriptor_count(), before) << threads << " thread(s)";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Opens descriptors until the process can open no more, then closes free of
+// them again, so that exactly free remain; returns those it keeps open.
+std::vector<int> leave_free_descriptors(int free) {
+  std::vector<int> held;
+  for (;;) {
+    const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      break;
+    }
+    held.push_back(fd);
+  }
+  for (int i = 0; i < free && !held.empty(); ++i) {
+    ::close(held.back());
+    held.pop_back();
+  }
+  return held;
+}
+
+// Running out of descriptors is not an unreadable folder: with a limit of 12
+// descriptors, and with only two or four left free (fewer than the walk
+// would like to hold), every thread count lists every folder of a tree
+// deeper than the walk keeps open, in the order of the unlimited one-thread
+// walk.
+TEST(scan_folder, a_low_descriptor_limit_loses_no_folder) {
+  temp_tree tree;
+  std::mt19937 random(20261216);
+  std::vector<std::string> folders = {""};
+  for (int i = 0; i < 200; ++i) {
+    const std::string& parent =
+        folders[std::uniform_int_distribution<std::size_t>(0, folders.size() - 1)(random)];
+    const std::string name = (parent.empty() ? "" : parent + "/") + "f" + std::to_string(i);
+    tree.folder(name);
+    folders.push_back(name);
+    tree.file(name + "/file", std::uniform_int_distribution<std::uint64_t>(1, 1000)(random));
+  }
+  tree.folder("chain");
+  tree.chain("chain", "level", 40, [](int depth, int fd) {
+    ASSERT_EQ(::mkdirat(fd, "side", 0755), 0);
+    const int file = ::openat(fd, "side_file", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(::ftruncate(file, depth), 0);
+    ::close(file);
+  });
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  const scan_outcome expected = scan(tree.root(), 1);
+  ASSERT_EQ(expected.rows.size(), 240u);  // 200 folders and 40 chain levels hold files
+
+  struct limit_case {
+    rlim_t limit;
+    int free;  // descriptors left free below the limit; 0 leaves them all
+  };
+  for (const limit_case c :
+       {limit_case{12, 0}, limit_case{12, 4}, limit_case{12, 2}, limit_case{64, 2}}) {
+    for (unsigned threads : {1u, 2u, 16u}) {
+      const std::string what = "limit " + std::to_string(c.limit) + ", " +
+                               (c.free > 0 ? std::to_string(c.free) : "all") + " free, " +
+                               std::to_string(threads) + " thread(s)";
+      const child_report report = run_in_child(
+          [&]() -> child_report {
+            const rlimit limit{c.limit, c.limit};
+            if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+              return {child_report::kind::failed, "setrlimit failed"};
+            }
+            const std::vector<int> held =
+                c.free > 0 ? leave_free_descriptors(c.free) : std::vector<int>{};
+            const scan_outcome actual = scan(tree.root(), threads);
+            for (const int fd : held) {
+              ::close(fd);
+            }
+            return compare(actual, expected, what);
+          },
+          child_rights::as_started, 60);
+      fail_on(report);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Counts the folder opens of every scan while it lives.
+class open_counter {
+ public:
+  open_counter() {
+    observer_ = [this](folder_open kind, const char*) {
+      counts_[static_cast<std::size_t>(kind)].fetch_add(1, std::memory_order_relaxed);
+    };
+    set_folder_open_observer(&observer_);
+  }
+  ~open_counter() { set_folder_open_observer(nullptr); }
+  open_counter(const open_counter&) = delete;
+  open_counter& operator=(const open_counter&) = delete;
+
+  std::uint64_t total() const {
+    std::uint64_t sum = 0;
+    for (const auto& count : counts_) {
+      sum += count.load();
+    }
+    return sum;
+  }
+  std::uint64_t of(folder_open kind) const { return counts_[static_cast<std::size_t>(kind)]; }
+  void reset() {
+    for (auto& count : counts_) {
+      count = 0;
+    }
+  }
+
+ private:
+  std::array<std::atomic<std::uint64_t>, 4> counts_{};
+  folder_open_observer observer_;
+};
+
+// A chain of 1,000 folders with a folder beside it at each level, listed
+// before or after the chain as the file system likes: the walk opens each
+// folder once and climbs back through closed levels one open each, on one
+// thread and on several, instead of opening levels again from the top.
+TEST(scan_folder, folder_opens_grow_with_the_folders_on_a_deep_chain) {
+  constexpr int DEPTH = 1000;
+  temp_tree tree;
+  tree.folder("chain");
+  tree.chain("chain", "c", DEPTH, [](int, int fd) {
+    ASSERT_EQ(::mkdirat(fd, "s", 0755), 0);
+    const int file = ::openat(fd, "s/f", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(file, 0);
+    ::close(file);
+  });
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  constexpr std::uint64_t FOLDERS = 2 * DEPTH + 1;
+
+  open_counter opens;
+  for (unsigned threads : {1u, 2u, 4u}) {
+    opens.reset();
+    const scan_outcome outcome = scan(tree.path("chain"), threads);
+    EXPECT_EQ(outcome.rows.size(), static_cast<std::size_t>(DEPTH)) << threads << " thread(s)";
+    EXPECT_EQ(opens.of(folder_open::subfolder), FOLDERS - 1) << threads << " thread(s)";
+    EXPECT_LE(opens.total(), 2 * FOLDERS)
+        << threads << " thread(s): " << opens.of(folder_open::parent) << " parents opened again, "
+        << opens.of(folder_open::duplicate) << " handed over";
+  }
+}
+
+// A folder swapped for another while the walk is below it: the walk, coming
+// back up through "..", checks that it finds the folder it left, and does
+// not list the other folder's contents under the old folder's path.
+TEST(scan_folder, a_folder_swapped_during_the_walk_is_not_listed_under_the_old_path) {
+  temp_tree tree;
+  tree.folder("a");
+  for (const char* side : {"s0", "s1", "s2", "s3", "s4"}) {
+    tree.folder(std::string("a/") + side);
+    tree.file(std::string("a/") + side + "/f", 1);
+  }
+  // The chain goes below the subfolder listed first, so that the others are
+  // still to be walked, from a folder closed meanwhile, when the walk comes
+  // back up.
+  std::string first;
+  {
+    const folder_handle a = open_top_folder(tree.path("a"));
+    folder_listing listing;
+    ASSERT_TRUE(list_folder(a, &listing));
+    first = listing.name(listing.entries.front());
+  }
+  const std::string chain = tree.chain("a/" + first, "c", 30);
+  tree.folder(chain + "/bottom");
+
+  std::atomic<int> parents_after_swap{0};
+  bool swapped = false;
+  folder_open_observer observer = [&](folder_open kind, const char* name) {
+    if (swapped && kind == folder_open::parent) {
+      ++parents_after_swap;
+    }
+    if (swapped || kind != folder_open::subfolder || std::string(name) != "bottom") {
+      return;
+    }
+    // Move "a" away and put another folder in its place, holding what was
+    // below "a" on the walk's way down and folders of the same names.
+    swapped = true;
+    EXPECT_EQ(::rename(tree.path("a").c_str(), tree.path("old_a").c_str()), 0);
+    EXPECT_EQ(::mkdir(tree.path("a").c_str(), 0755), 0);
+    EXPECT_EQ(::rename(tree.path("old_a/" + first).c_str(), tree.path("a/" + first).c_str()), 0);
+    for (const char* side : {"s0", "s1", "s2", "s3", "s4"}) {
+      const std::string folder = tree.path(std::string("a/") + side);
+      if (::mkdir(folder.c_str(), 0755) == 0) {
+        const int file = ::open((folder + "/other").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        EXPECT_GE(file, 0);
+        EXPECT_EQ(::ftruncate(file, 777), 0);
+        ::close(file);
+      }
+    }
+  };
+  set_folder_open_observer(&observer);
+  const scan_outcome outcome = scan(tree.path("a"), 1);
+  set_folder_open_observer(nullptr);
+
+  ASSERT_TRUE(swapped) << "the walk never reached the bottom of the chain";
+  EXPECT_GT(parents_after_swap.load(), 0) << "the walk did not climb back through \"..\"";
+  for (const directory_entry& row : outcome.rows) {
+    EXPECT_NE(row.result.total_size, 777u) << "listed from the other folder: " << row.path;
   }
 }
 

@@ -9,9 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -19,92 +17,7 @@ std::string error_text() {
   return std::strerror(errno);
 }
 
-// Removes everything below the folder open as fd, then closes fd. Climbs
-// back through ".." rather than keeping every level open, so that any depth
-// needs two descriptors; folders are made accessible before they are opened,
-// for a run as an ordinary user.
-bool empty_and_close(int fd) {
-  std::vector<std::string> names;  // the path from the top down to fd
-  bool removed_all = true;
-  while (fd >= 0) {
-    DIR* const listing = ::fdopendir(::dup(fd));
-    if (listing == nullptr) {
-      ::close(fd);
-      return false;
-    }
-    std::string subfolder;
-    std::vector<std::string> files;
-    while (const dirent* entry = ::readdir(listing)) {
-      const std::string name = entry->d_name;
-      if (name == "." || name == "..") {
-        continue;
-      }
-      struct stat status {};
-      if (::fstatat(fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-          S_ISDIR(status.st_mode)) {
-        subfolder = name;
-        break;
-      }
-      files.push_back(name);
-    }
-    ::closedir(listing);
-    for (const std::string& name : files) {
-      removed_all = ::unlinkat(fd, name.c_str(), 0) == 0 && removed_all;
-    }
-    if (!subfolder.empty()) {
-      ::fchmodat(fd, subfolder.c_str(), 0700, 0);
-      const int child =
-          ::openat(fd, subfolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (child >= 0) {
-        ::close(fd);
-        fd = child;
-        names.push_back(subfolder);
-        continue;
-      }
-      removed_all = false;  // and give up on this level below
-    }
-    if (names.empty()) {
-      ::close(fd);
-      return removed_all;
-    }
-    const int parent = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ::close(fd);
-    fd = parent;
-    if (fd < 0 || ::unlinkat(fd, names.back().c_str(), AT_REMOVEDIR) != 0) {
-      if (fd >= 0) {
-        ::close(fd);
-      }
-      return false;
-    }
-    names.pop_back();
-  }
-  return false;
-}
-
 }  // namespace
-
-temp_tree::temp_tree() {
-  const char* const base = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/folder_scan_test.XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    ADD_FAILURE() << "mkdtemp: " << error_text();
-    return;
-  }
-  root_ = pattern;
-  // An unprivileged child must be able to reach the tree.
-  ::chmod(root_.c_str(), 0755);
-}
-
-temp_tree::~temp_tree() {
-  if (root_.empty()) {
-    return;
-  }
-  const int fd = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0 || !empty_and_close(fd) || ::rmdir(root_.c_str()) != 0) {
-    ADD_FAILURE() << "could not remove " << root_;
-  }
-}
 
 void temp_tree::folder(const std::string& relative, unsigned mode) const {
   ASSERT_EQ(::mkdir(path(relative).c_str(), 0700), 0) << relative << ": " << error_text();

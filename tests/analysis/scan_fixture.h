@@ -6,15 +6,13 @@
 #include <functional>
 #include <string>
 
-// A fresh folder under the system's temporary folder, searchable by every
-// user, removed with everything below it (however deep or unreadable) when
-// the helper goes out of scope.
+#include "tests/support/temp_folder.h"
+
+// A temporary folder (searchable by every user, removed with everything
+// below it) to make a tree of entries of every kind in.
 class temp_tree {
  public:
-  temp_tree();
-  ~temp_tree();
-  temp_tree(const temp_tree&) = delete;
-  temp_tree& operator=(const temp_tree&) = delete;
+  temp_tree() : root_(folder_.path().string()) {}
 
   // The tree's own path, and the path of relative inside it.
   const std::string& root() const { return root_; }
@@ -37,6 +35,7 @@ class temp_tree {
                     const std::function<void(int depth, int folder_fd)>& every_level = {}) const;
 
  private:
+  temp_folder folder_;
   std::string root_;
 };
 

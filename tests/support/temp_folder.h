@@ -1,0 +1,25 @@
+// Test helper: a fresh folder under the system's temporary folder, removed
+// with everything below it when the helper goes out of scope, however deep
+// the tree and whatever its permissions or names.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+class temp_folder {
+ public:
+  temp_folder();
+  ~temp_folder();
+  temp_folder(const temp_folder&) = delete;
+  temp_folder& operator=(const temp_folder&) = delete;
+
+  // The folder itself; empty when it could not be made (the test has failed).
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Removes the folder at path and everything below it. Returns false when
+// something was left behind.
+bool remove_tree(const std::filesystem::path& path);
