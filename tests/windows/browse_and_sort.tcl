@@ -13,6 +13,9 @@ proc print_rows {} {
 }
 
 .browse_button invoke
+# Input stays off until the event loop is idle after the scan, as it is
+# before a person's next click.
+update idletasks
 puts [.total_file_count_label cget -text]
 puts [.total_size_label cget -text]
 puts "after browse:"
