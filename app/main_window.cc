@@ -6,6 +6,7 @@
 #include <charconv>
 #include <exception>
 #include <iostream>
+#include <limits>
 #include <vector>
 
 #include "analysis/size_text.h"
@@ -74,29 +75,20 @@ struct busy_cursor {
   }
 };
 
-int delete_all_rows(Tcl_Interp* interp, Tcl_Obj* tree) {
-  if (eval_words(interp, {tree, text("children"), text("")}) != TCL_OK) return TCL_ERROR;
-  tcl_ref rows(Tcl_GetObjResult(interp));
-  return eval_words(interp, {tree, text("delete"), rows.get()});
+// Deletes every row of the table, and the program's knowledge of them.
+int delete_all_rows(main_window& window) {
+  Tcl_Interp* interp = window.interp;
+  const tcl_ref tree(text(window.treeview));
+  if (eval_words(interp, {tree.get(), text("children"), text("")}) != TCL_OK) return TCL_ERROR;
+  const tcl_ref rows(Tcl_GetObjResult(interp));
+  if (eval_words(interp, {tree.get(), text("delete"), rows.get()}) != TCL_OK) return TCL_ERROR;
+  return forget_rows(window);
 }
 
 std::string decimal_text(std::uint64_t value) {
   std::array<char, 24> digits{};
   const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
   return std::string(digits.data(), end);
-}
-
-// Runs a command procedure body and turns anything thrown into a Tcl error.
-template <typename body_type>
-int guarded(Tcl_Interp* interp, body_type body) {
-  try {
-    return body();
-  } catch (const std::exception& error) {
-    Tcl_SetObjResult(interp, text_obj(error.what()));
-  } catch (...) {
-    Tcl_SetObjResult(interp, text_obj("unexpected failure"));
-  }
-  return TCL_ERROR;
 }
 
 int analyze_folder_command(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
@@ -178,8 +170,8 @@ void build_widgets(main_window& w) {
   for (const char* column : COLUMN_IDS) {
     const tcl_ref col(text(column));
     run(interp, {tree.get(), text("heading"), col.get(), text("-text"), col.get()});
-    run(interp, {tree.get(), text("heading"), col.get(), text("-command"),
-                 sort_heading_command(tree.get(), col.get(), false)});
+    run(interp,
+        {tree.get(), text("heading"), col.get(), text("-command"), sort_heading_command(column)});
   }
 
   run(interp, {tree.get(), text("column"), text("Folder"), text("-width"), Tcl_NewIntObj(400), text("-anchor"),
@@ -210,7 +202,7 @@ main_window* build_main_window(Tcl_Interp* interp) {
 
   Tcl_CreateObjCommand(interp, ANALYZE_FOLDER_COMMAND, analyze_folder_command, window, nullptr);
   Tcl_CreateObjCommand(interp, CLOSE_WINDOW_COMMAND, close_window_command, window, nullptr);
-  register_sort_column_command(interp);
+  register_sort_column_command(*window);
 
   try {
     build_widgets(*window);
@@ -231,8 +223,7 @@ int analyze_folder(main_window& window) {
   Tcl_ResetResult(interp);
   if (obj_text(answer.get()).empty()) return TCL_OK;
 
-  const tcl_ref tree(text(window.treeview));
-  if (delete_all_rows(interp, tree.get()) != TCL_OK) return TCL_ERROR;
+  if (delete_all_rows(window) != TCL_OK) return TCL_ERROR;
 
   scan_totals totals;
   {
@@ -251,16 +242,19 @@ int analyze_folder(main_window& window) {
 
 int populate_treeview(main_window& window) {
   Tcl_Interp* interp = window.interp;
-  const tcl_ref tree(text(window.treeview));
-  if (delete_all_rows(interp, tree.get()) != TCL_OK) return TCL_ERROR;
-
-  // A million rows are a million inserts: the widget's command procedure is
-  // called directly, without an evaluation around each call.
-  Tcl_CmdInfo tree_command;
-  if (Tcl_GetCommandInfo(interp, window.treeview.c_str(), &tree_command) == 0 || tree_command.objProc == nullptr) {
-    Tcl_SetObjResult(interp, text_obj("no tree view \"" + window.treeview + "\""));
+  if (delete_all_rows(window) != TCL_OK) return TCL_ERROR;
+  direct_command tree_command;
+  if (!find_direct_command(interp, window.treeview, tree_command)) return TCL_ERROR;
+  const std::size_t row_count = window.directory_results.size();
+  // The program's copy of the table indexes rows with 32 bits.
+  if (row_count > std::numeric_limits<std::uint32_t>::max()) {
+    Tcl_SetObjResult(interp, text("too many folders to show: " + decimal_text(row_count)));
     return TCL_ERROR;
   }
+  table_rows& table = window.table;
+  table.id_width = row_id_width(row_count);
+  table.order.reserve(row_count);
+
   // Small file counts repeat all over a tree; rows share one value object
   // for each, which saves the memory of an object per row.
   std::vector<tcl_ref> shared_counts(SHARED_COUNT_LIMIT);
@@ -271,17 +265,23 @@ int populate_treeview(main_window& window) {
     return shared.get();
   };
 
+  const tcl_ref tree(text(window.treeview));
   const tcl_ref insert(text("insert"));
   const tcl_ref parent(text(""));
   const tcl_ref position(text("end"));
+  const tcl_ref id_option(text("-id"));
   const tcl_ref values_option(text("-values"));
-  Tcl_Obj* objv[] = {tree.get(), insert.get(), parent.get(), position.get(), values_option.get(), nullptr};
-  for (const directory_entry& entry : window.directory_results) {
-    Tcl_Obj* const values[] = {text_obj(display_text(entry.path)), count_obj(entry.result.file_count),
+  for (std::size_t row = 0; row < row_count; ++row) {
+    const auto& entry = window.directory_results[row];
+    Tcl_Obj* const values[] = {text_obj(display_text(entry.path)),
+                               count_obj(entry.result.file_count),
                                text_obj(format_size(entry.result.total_size))};
-    const tcl_ref row(Tcl_NewListObj(3, values));
-    objv[5] = row.get();
-    if (tree_command.objProc(tree_command.objClientData, interp, 6, objv) != TCL_OK) return TCL_ERROR;
+    const tcl_ref id(text_obj(row_id(row, table.id_width)));
+    const tcl_ref row_values(Tcl_NewListObj(3, values));
+    Tcl_Obj* const words[] = {tree.get(),      insert.get(), parent.get(),        position.get(),
+                              id_option.get(), id.get(),     values_option.get(), row_values.get()};
+    if (tree_command.call(interp, words) != TCL_OK) return TCL_ERROR;
+    table.order.push_back(static_cast<std::uint32_t>(row));
   }
   Tcl_ResetResult(interp);
   return TCL_OK;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "analysis/folder_scan.h"
+#include "app/column_sort.h"
 #include "settings/window_settings.h"
 
 inline constexpr char BG_COLOR[] = "#f0f0f0";
@@ -17,7 +18,8 @@ inline constexpr const char* COLUMN_IDS[] = {"Folder", "File Count", "Total Size
 
 // The program-wide objects of the window: the Tk path names of the widgets,
 // the Tcl command of the style object, the results of the last completed
-// Browse, and the window as the settings code sees it.
+// Browse, what the program knows of the rows it shows, and the window as the
+// settings code sees it.
 struct main_window {
   Tcl_Interp* interp = nullptr;
   std::string root = ".";
@@ -30,6 +32,7 @@ struct main_window {
   std::string scrollbar = ".table_frame.scrollbar";
   std::string treeview = ".table_frame.treeview";
   directory_result_list directory_results;
+  table_rows table;
   window_port window;
 };
 
@@ -51,5 +54,6 @@ int analyze_folder(main_window& window);
 
 // Replaces the table's rows with one row per entry of directory_results, in
 // order: the path as display_text, the file count in decimal and the size
-// text of the total size. Returns TCL_OK or TCL_ERROR as above.
+// text of the total size; the rows have the program's own ids (row_id) and
+// no heading shows the sort arrow. Returns TCL_OK or TCL_ERROR as above.
 int populate_treeview(main_window& window);
