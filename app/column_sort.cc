@@ -212,13 +212,10 @@ int show_order(main_window& window, std::vector<std::uint32_t> order) {
   Tcl_Interp* interp = window.interp;
   direct_command tree_command;
   if (!find_direct_command(interp, window.treeview, tree_command)) return TCL_ERROR;
-  const tcl_ref ids(Tcl_NewListObj(0, nullptr));
-  for (const row_index row : order) {
-    if (Tcl_ListObjAppendElement(interp, ids.get(), row_id_obj(row, window.table.id_width)) !=
-        TCL_OK) {
-      return TCL_ERROR;
-    }
-  }
+  std::vector<Tcl_Obj*> id_objs;
+  id_objs.reserve(order.size());
+  for (const row_index row : order) id_objs.push_back(row_id_obj(row, window.table.id_width));
+  const tcl_ref ids(Tcl_NewListObj(static_cast<int>(id_objs.size()), id_objs.data()));
   // One call sets the whole new order: moving rows one by one is quadratic
   // in Tk's tree view and gives the same result.
   const tcl_ref tree(text_obj(window.treeview));

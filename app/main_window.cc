@@ -246,8 +246,9 @@ int populate_treeview(main_window& window) {
   direct_command tree_command;
   if (!find_direct_command(interp, window.treeview, tree_command)) return TCL_ERROR;
   const std::size_t row_count = window.directory_results.size();
-  // The program's copy of the table indexes rows with 32 bits.
-  if (row_count > std::numeric_limits<std::uint32_t>::max()) {
+  // A Tcl list, and so the order of the rows a sort sets, holds at most
+  // INT_MAX elements.
+  if (row_count > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
     Tcl_SetObjResult(interp, text("too many folders to show: " + decimal_text(row_count)));
     return TCL_ERROR;
   }

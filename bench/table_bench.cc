@@ -87,7 +87,7 @@ void run_raw(long rows) {
   Tcl_Interp* interp = window->interp;
   Tcl_SetVar2Ex(interp, "rows", nullptr, Tcl_NewWideIntObj(rows), TCL_GLOBAL_ONLY);
   Tcl_SetVar2Ex(interp, "tree", nullptr, text_obj(window->treeview), TCL_GLOBAL_ONLY);
-  const auto start = std::chrono::steady_clock::now();
+  const stopwatch watch;
   const int status =
       Tcl_Eval(interp,
                "proc fill {tree rows} {\n"
@@ -97,9 +97,9 @@ void run_raw(long rows) {
                "  }\n"
                "}\n"
                "fill $tree $rows");
-  const double elapsed = seconds_since(start);
   if (status != TCL_OK) std::fprintf(stderr, "table_bench: %s\n", Tcl_GetStringResult(interp));
-  std::printf("%-34s %9.3f s\n", "raw Tk insert (Tcl loop)", elapsed);
+  std::printf("%-34s %9.3f s wall %9.3f s cpu\n", "raw Tk insert (Tcl loop)",
+              seconds_since(watch.wall), cpu_seconds() - watch.cpu);
 }
 
 void fail(Tcl_Interp* interp) {
@@ -110,9 +110,10 @@ void run_populate(long rows, bool sort) {
   main_window* window = start_window();
   Tcl_Interp* interp = window->interp;
   fill_results(*window, rows);
-  const auto start = std::chrono::steady_clock::now();
+  const stopwatch fill_watch;
   if (populate_treeview(*window) != TCL_OK) fail(interp);
-  std::printf("%-34s %9.3f s\n", "populate_treeview", seconds_since(start));
+  std::printf("%-34s %9.3f s wall %9.3f s cpu\n", "populate_treeview",
+              seconds_since(fill_watch.wall), cpu_seconds() - fill_watch.cpu);
   if (!sort) return;
   Tcl_Eval(interp, "update");
   std::printf("%-24s %8s %8s %8s %8s %8s %8s\n", "sort (s)", "order", "reorder", "arrow", "repaint",
@@ -139,14 +140,16 @@ void run_populate(long rows, bool sort) {
   // The same clicks through the heading command, as the user makes them.
   for (const char* column : COLUMN_IDS) {
     for (const char* direction : {"asc", "desc"}) {
-      stopwatch watch;
+      const stopwatch watch;
       const tcl_ref command(sort_heading_command(column));
       if (Tcl_EvalObjEx(interp, command.get(), TCL_EVAL_GLOBAL) != TCL_OK) fail(interp);
-      const double sort_time = watch.lap();
+      const double sort_wall = seconds_since(watch.wall);
+      const double sort_cpu = cpu_seconds() - watch.cpu;
       if (Tcl_Eval(interp, "update idletasks") != TCL_OK) fail(interp);
       const std::string label = std::string("click ") + column + " " + direction;
-      std::printf("%-34s %9.3f s, with repaint %6.3f s\n", label.c_str(), sort_time,
-                  sort_time + watch.lap());
+      std::printf("%-24s sort %6.3f s wall %6.3f s cpu; with repaint %6.3f s wall %6.3f s cpu\n",
+                  label.c_str(), sort_wall, sort_cpu, seconds_since(watch.wall),
+                  cpu_seconds() - watch.cpu);
     }
   }
 }
