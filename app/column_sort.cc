@@ -261,6 +261,10 @@ int forget_rows(main_window& window) {
 }
 
 int sort_column(main_window& window, std::string_view col) {
+  if (std::find(std::begin(COLUMN_IDS), std::end(COLUMN_IDS), col) == std::end(COLUMN_IDS)) {
+    Tcl_SetObjResult(window.interp, text_obj("invalid column \"" + std::string(col) + "\""));
+    return TCL_ERROR;
+  }
   const auto direction = window.table.next_reverse.find(col);
   const bool reverse = direction != window.table.next_reverse.end() && direction->second;
   if (show_order(window, sorted_order(window, col, reverse)) != TCL_OK ||

@@ -69,7 +69,8 @@ Tcl_Obj* sort_heading_command(std::string_view col);
 // that direction on col's heading, and flips the column's next direction,
 // also when the table is empty. The rows keep their ids, values, selection
 // and focus. Returns TCL_OK, or TCL_ERROR with the error in the
-// interpreter's result when a Tk command fails; the direction is then kept.
+// interpreter's result when col is not one of COLUMN_IDS (nothing changes)
+// or a Tk command fails (the direction is then kept).
 int sort_column(main_window& window, std::string_view col);
 
 // The steps of sort_column, apart for the benchmark.

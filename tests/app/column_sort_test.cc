@@ -303,9 +303,15 @@ TEST_F(column_sort_test, sorting_keeps_row_ids_values_selection_and_focus) {
   EXPECT_EQ(eval({window->treeview, "focus"}), ids[2]);
 }
 
-TEST_F(column_sort_test, the_sort_command_takes_one_column) {
+TEST_F(column_sort_test, the_sort_command_takes_one_column_of_the_table) {
+  show({{"/b", 1, 1}, {"/a", 2, 2}});
   EXPECT_EQ(eval_texts(interp, {SORT_COLUMN_COMMAND}), TCL_ERROR);
   EXPECT_EQ(eval_texts(interp, {SORT_COLUMN_COMMAND, "File Count", "1"}), TCL_ERROR);
+  EXPECT_EQ(eval_texts(interp, {SORT_COLUMN_COMMAND, "folder"}), TCL_ERROR);
+  EXPECT_EQ(result_text(interp), "invalid column \"folder\"");
+  EXPECT_EQ(folders(), (std::vector<std::string>{"/b", "/a"}));
+  click_heading("Folder");
+  EXPECT_EQ(folders(), (std::vector<std::string>{"/a", "/b"}));
 }
 
 TEST_F(column_sort_test, the_last_clicked_heading_shows_the_arrow_of_its_direction) {
