@@ -63,7 +63,6 @@ std::vector<row_index> stable_order(const std::vector<row_index>& rows, bool rev
 // by the cell text and then the id text.
 std::vector<row_index> ascending_folder_order(const directory_result_list& results,
                                               const std::vector<row_index>& rows) {
-  if (rows.empty()) return {};
   // A path that is valid UTF-8 is its own cell text; only the others need
   // a text of their own, kept where growing the store moves no text.
   std::deque<std::string> escaped;
@@ -77,43 +76,11 @@ std::vector<row_index> ascending_folder_order(const directory_result_list& resul
       texts[row] = escaped.emplace_back(std::move(shown));
     }
   }
-  // The paths of one scan share the chosen folder's path, so the bytes
-  // after the prefix all texts share, read as one number, decide most
-  // comparisons without reaching into the scattered texts.
-  const std::string_view first = texts[rows.front()];
-  std::size_t common = first.size();
-  for (const row_index row : rows) {
-    const std::string_view text = texts[row].substr(0, common);
-    common = static_cast<std::size_t>(std::mismatch(text.begin(), text.end(), first.begin()).first -
-                                      text.begin());
-  }
-  struct folder_key {
-    std::uint64_t head;  // the 8 bytes after the shared prefix, big-endian, zero-padded
-    row_index row;
-  };
-  std::vector<folder_key> keys;
-  keys.reserve(rows.size());
-  for (const row_index row : rows) {
-    const std::string_view rest = texts[row].substr(common);
-    std::uint64_t head = 0;
-    for (std::size_t i = 0; i < 8; ++i) {
-      head = (head << 8) | (i < rest.size() ? static_cast<unsigned char>(rest[i]) : 0U);
-    }
-    keys.push_back({head, row});
-  }
-  // Padding with zero bytes never puts two heads in an order their texts
-  // contradict; equal heads fall back to the whole texts.
-  std::sort(keys.begin(), keys.end(), [&texts, common](const folder_key& a, const folder_key& b) {
-    if (a.head != b.head) return a.head < b.head;
-    if (const int order = texts[a.row].substr(common).compare(texts[b.row].substr(common));
-        order != 0) {
-      return order < 0;
-    }
-    return a.row < b.row;
+  std::vector<row_index> ordered = rows;
+  std::sort(ordered.begin(), ordered.end(), [&texts](row_index a, row_index b) {
+    if (const int order = texts[a].compare(texts[b]); order != 0) return order < 0;
+    return a < b;
   });
-  std::vector<row_index> ordered;
-  ordered.reserve(keys.size());
-  for (const folder_key& key : keys) ordered.push_back(key.row);
   return ordered;
 }
 
