@@ -63,24 +63,36 @@ std::vector<row_index> stable_order(const std::vector<row_index>& rows, bool rev
 // by the cell text and then the id text.
 std::vector<row_index> ascending_folder_order(const directory_result_list& results,
                                               const std::vector<row_index>& rows) {
-  // A path that is valid UTF-8 is its own cell text; only the others need
-  // a text of their own, kept where growing the store moves no text.
+  struct folder_key {
+    std::string_view text;
+    row_index row;
+  };
+  // An ASCII path is its own cell text; only the others need display_text,
+  // and those that it changes a text of their own, kept where growing the
+  // store moves no text.
   std::deque<std::string> escaped;
-  std::vector<std::string_view> texts(results.size());
+  std::vector<folder_key> keys;
+  keys.reserve(rows.size());
   for (const row_index row : rows) {
     const std::string& path = results[row].path;
-    std::string shown = display_text(path);
-    if (shown == path) {
-      texts[row] = path;
+    const bool ascii = std::all_of(path.begin(), path.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    std::string shown = ascii ? std::string() : display_text(path);
+    if (ascii || shown == path) {
+      keys.push_back({path, row});
     } else {
-      texts[row] = escaped.emplace_back(std::move(shown));
+      keys.push_back({escaped.emplace_back(std::move(shown)), row});
     }
   }
-  std::vector<row_index> ordered = rows;
-  std::sort(ordered.begin(), ordered.end(), [&texts](row_index a, row_index b) {
-    if (const int order = texts[a].compare(texts[b]); order != 0) return order < 0;
-    return a < b;
+  // The texts sit beside the indices, so that a comparison reaches into
+  // the scattered rows only for the bytes of the two paths.
+  std::sort(keys.begin(), keys.end(), [](const folder_key& a, const folder_key& b) {
+    if (const int order = a.text.compare(b.text); order != 0) return order < 0;
+    return a.row < b.row;
   });
+  std::vector<row_index> ordered;
+  ordered.reserve(keys.size());
+  for (const folder_key& key : keys) ordered.push_back(key.row);
   return ordered;
 }
 
