@@ -67,21 +67,17 @@ std::vector<row_index> ascending_folder_order(const directory_result_list& resul
     std::string_view text;
     row_index row;
   };
-  // An ASCII path is its own cell text; only the others need display_text,
-  // and those that it changes a text of their own, kept where growing the
-  // store moves no text.
+  // A path that is valid UTF-8 is its own cell text; only the others need a
+  // text of their own, kept where growing the store moves no text.
   std::deque<std::string> escaped;
   std::vector<folder_key> keys;
   keys.reserve(rows.size());
   for (const row_index row : rows) {
     const std::string& path = results[row].path;
-    const bool ascii = std::all_of(path.begin(), path.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    std::string shown = ascii ? std::string() : display_text(path);
-    if (ascii || shown == path) {
+    if (shows_as_itself(path)) {
       keys.push_back({path, row});
     } else {
-      keys.push_back({escaped.emplace_back(std::move(shown)), row});
+      keys.push_back({escaped.emplace_back(display_text(path)), row});
     }
   }
   // The texts sit beside the indices, so that a comparison reaches into

@@ -7,6 +7,7 @@
 #include <exception>
 #include <iostream>
 #include <limits>
+#include <unordered_map>
 #include <vector>
 
 #include "analysis/size_text.h"
@@ -21,6 +22,7 @@ constexpr char ASSOC_KEY[] = "folder_analyzer::main_window";
 constexpr char ANALYZE_FOLDER_COMMAND[] = "::folder_analyzer::analyze_folder";
 constexpr char CLOSE_WINDOW_COMMAND[] = "::folder_analyzer::close_window";
 constexpr std::uint64_t SHARED_COUNT_LIMIT = 1024;
+constexpr std::size_t SHARED_SIZE_LIMIT = 1 << 17;
 
 void delete_main_window(ClientData data, Tcl_Interp*) { delete static_cast<main_window*>(data); }
 
@@ -265,6 +267,18 @@ int populate_treeview(main_window& window) {
     if (shared.get() == nullptr) shared = tcl_ref(text_obj(decimal_text(count)));
     return shared.get();
   };
+  // So do size texts: a few hundred thousand of them cover any tree. Rows
+  // share one object for each of the first SHARED_SIZE_LIMIT texts met.
+  std::unordered_map<std::string, tcl_ref> shared_sizes;
+  const auto size_obj = [&](std::uint64_t bytes) {
+    std::string size = format_size(bytes);
+    if (const auto found = shared_sizes.find(size); found != shared_sizes.end()) {
+      return found->second.get();
+    }
+    Tcl_Obj* obj = text_obj(size);
+    if (shared_sizes.size() < SHARED_SIZE_LIMIT) shared_sizes.emplace(std::move(size), obj);
+    return obj;
+  };
 
   const tcl_ref tree(text(window.treeview));
   const tcl_ref insert(text("insert"));
@@ -274,9 +288,10 @@ int populate_treeview(main_window& window) {
   const tcl_ref values_option(text("-values"));
   for (std::size_t row = 0; row < row_count; ++row) {
     const auto& entry = window.directory_results[row];
-    Tcl_Obj* const values[] = {text_obj(display_text(entry.path)),
-                               count_obj(entry.result.file_count),
-                               text_obj(format_size(entry.result.total_size))};
+    const std::string& path = entry.path;
+    Tcl_Obj* const values[] = {
+        shows_as_itself(path) ? text_obj(path) : text_obj(display_text(path)),
+        count_obj(entry.result.file_count), size_obj(entry.result.total_size)};
     const tcl_ref id(text_obj(row_id(row, table.id_width)));
     const tcl_ref row_values(Tcl_NewListObj(3, values));
     Tcl_Obj* const words[] = {tree.get(),      insert.get(), parent.get(),        position.get(),
