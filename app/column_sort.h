@@ -77,8 +77,8 @@ int sort_column(main_window& window, std::string_view col);
 
 // Returns the table's rows ordered by column col, ascending or descending
 // (reverse): "File Count" by the count, "Total Size" by the value of the size
-// text (not the exact byte count), any other column by its text compared by
-// code point (UTF-8 bytes), the row index breaking ties. Rows with equal keys
+// text (not the exact byte count), "Folder" (and any other column) by its
+// text compared by code point (UTF-8 bytes), the row index breaking ties. Rows with equal keys
 // keep their current order in both directions: descending is a stable sort
 // under the reversed comparison, not the ascending order read backwards. The
 // result is the order that reading the cells back would give.

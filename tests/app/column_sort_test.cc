@@ -9,7 +9,6 @@
 #include <map>
 #include <set>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "analysis/size_text.h"
@@ -75,6 +74,7 @@ class column_sort_test : public gui_test {
 
 std::vector<std::string> names_of(const std::vector<row_data>& rows) {
   std::vector<std::string> names;
+  names.reserve(rows.size());
   for (const row_data& row : rows) names.push_back(row.folder);
   return names;
 }
@@ -209,6 +209,7 @@ TEST_F(column_sort_test, each_heading_alternates_its_own_direction_also_on_an_em
 
 TEST_F(column_sort_test, quick_clicks_on_a_heading_alternate) {
   std::vector<row_data> table;
+  table.reserve(20);
   for (int i = 0; i < 20; ++i)
     table.push_back({"/f" + std::to_string(i), static_cast<std::uint64_t>(i % 7), 1});
   show(table);
@@ -269,6 +270,7 @@ TEST_F(column_sort_test, every_click_gives_the_order_that_reading_the_cells_give
       return reverse ? less(b, a) : less(a, b);
     });
     std::vector<std::string> ids;
+    ids.reserve(table.size());
     for (const cell_row& row : table) ids.push_back(row.id);
     return ids;
   };
@@ -345,9 +347,15 @@ TEST_F(column_sort_test, the_last_clicked_heading_shows_the_arrow_of_its_directi
 // the other way round; both grow with the display's scaling.
 TEST_F(column_sort_test, arrows_point_their_way_and_scale_with_the_display) {
   show({{"/a", 1, 1}});
-  for (const auto& [scaling, width, height] :
-       {std::tuple{"1.3333333", 9, 5}, std::tuple{"2.6666667", 18, 10},
-        std::tuple{"1.3333333", 9, 5}}) {
+  struct {
+    const char* scaling;
+    int width;
+    int height;
+  } cases[] = {{"1.3333333", 9, 5}, {"2.6666667", 18, 10}, {"1.3333333", 9, 5}};
+  for (const auto& c : cases) {
+    const int width = c.width;
+    const int height = c.height;
+    const char* const scaling = c.scaling;
     SCOPED_TRACE(scaling);
     eval({"tk", "scaling", scaling});
     click_heading("Folder");
@@ -410,7 +418,7 @@ TEST(row_ids, a_million_row_ids_spread_one_to_a_bucket_in_tcl_hash_tables) {
   char id[16];
   for (std::size_t row = 1; row <= ROWS; ++row) {
     std::snprintf(id, sizeof id, "I%03zX", row);
-    toolkit_ids.push_back(id);
+    toolkit_ids.emplace_back(id);
   }
   EXPECT_GT(longest_chain(toolkit_ids), 10U);
 }
