@@ -119,11 +119,13 @@ TEST_F(column_sort_test, heading_clicks_sort_by_the_column_key_stably_both_ways)
         {"/\xF0\x9F\x93\x81", 1, 1},
         {"/\xEF\xBC\xA1", 1, 1},
         {"/a b", 1, 1},
+        {"/abcdefghij1", 1, 1},
+        {"/abcdefghij0", 1, 1},
         {"/", 1, 1}},
-       {"/", "/B", "/Z", "/a", "/a b", "/b", "/z", "/\xC3\xA9", "/\xEF\xBC\xA1",
-        "/\xF0\x9F\x93\x81"},
-       {"/\xF0\x9F\x93\x81", "/\xEF\xBC\xA1", "/\xC3\xA9", "/z", "/b", "/a b", "/a", "/Z", "/B",
-        "/"}},
+       {"/", "/B", "/Z", "/a", "/a b", "/abcdefghij0", "/abcdefghij1", "/b", "/z", "/\xC3\xA9",
+        "/\xEF\xBC\xA1", "/\xF0\x9F\x93\x81"},
+       {"/\xF0\x9F\x93\x81", "/\xEF\xBC\xA1", "/\xC3\xA9", "/z", "/b", "/abcdefghij1",
+        "/abcdefghij0", "/a b", "/a", "/Z", "/B", "/"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.column);
