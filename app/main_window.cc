@@ -5,9 +5,9 @@
 #include <array>
 #include <charconv>
 #include <exception>
+#include <functional>
 #include <iostream>
 #include <limits>
-#include <unordered_map>
 #include <vector>
 
 #include "analysis/size_text.h"
@@ -22,7 +22,7 @@ constexpr char ASSOC_KEY[] = "folder_analyzer::main_window";
 constexpr char ANALYZE_FOLDER_COMMAND[] = "::folder_analyzer::analyze_folder";
 constexpr char CLOSE_WINDOW_COMMAND[] = "::folder_analyzer::close_window";
 constexpr std::uint64_t SHARED_COUNT_LIMIT = 1024;
-constexpr std::size_t SHARED_SIZE_LIMIT = 1 << 17;
+constexpr std::size_t SHARED_SIZE_SLOTS = 1 << 16;
 
 void delete_main_window(ClientData data, Tcl_Interp*) { delete static_cast<main_window*>(data); }
 
@@ -267,17 +267,21 @@ int populate_treeview(main_window& window) {
     if (shared.get() == nullptr) shared = tcl_ref(text_obj(decimal_text(count)));
     return shared.get();
   };
-  // So do size texts: a few hundred thousand of them cover any tree. Rows
-  // share one object for each of the first SHARED_SIZE_LIMIT texts met.
-  std::unordered_map<std::string, tcl_ref> shared_sizes;
+  // So do size texts. Rows share the object of a text met before while it
+  // holds its slot in a fixed table, which costs no allocation per row.
+  struct shared_size {
+    std::string text;
+    tcl_ref obj;
+  };
+  std::vector<shared_size> shared_sizes(SHARED_SIZE_SLOTS);
   const auto size_obj = [&](std::uint64_t bytes) {
     std::string size = format_size(bytes);
-    if (const auto found = shared_sizes.find(size); found != shared_sizes.end()) {
-      return found->second.get();
+    shared_size& slot = shared_sizes[std::hash<std::string>{}(size) & (SHARED_SIZE_SLOTS - 1)];
+    if (slot.obj.get() == nullptr || slot.text != size) {
+      slot.obj = tcl_ref(text_obj(size));
+      slot.text = std::move(size);
     }
-    Tcl_Obj* obj = text_obj(size);
-    if (shared_sizes.size() < SHARED_SIZE_LIMIT) shared_sizes.emplace(std::move(size), obj);
-    return obj;
+    return slot.obj.get();
   };
 
   const tcl_ref tree(text(window.treeview));
