@@ -1,171 +1,272 @@
 #include "app/column_sort.h"
 
 #include <algorithm>
-#include <charconv>
+#include <array>
 #include <cmath>
-#include <cstdint>
-#include <exception>
-#include <limits>
-#include <string>
-#include <string_view>
-#include <vector>
+#include <deque>
+#include <utility>
 
 #include "analysis/size_text.h"
+#include "app/main_window.h"
+#include "app/path_text.h"
 #include "app/tcl_objects.h"
 
 namespace {
 
-struct folder_key {
-  std::string_view text;
-  std::string_view id;
-  bool operator<(const folder_key& other) const {
-    // std::string_view compares as unsigned bytes, which for UTF-8 is code
-    // point order, independent of the locale.
-    if (const int order = text.compare(other.text); order != 0) return order < 0;
-    return id < other.id;
-  }
-};
+using row_index = std::uint32_t;
 
-template <typename key_type>
-struct sort_row {
-  key_type key;
-  Tcl_Obj* id;
-};
+constexpr char ARROW_UP_IMAGE[] = "::folder_analyzer::sort_arrow_up";
+constexpr char ARROW_DOWN_IMAGE[] = "::folder_analyzer::sort_arrow_down";
+constexpr char ARROW_COLOR[] = "#333333";
+// The arrow's size in pixels at 96 dpi.
+constexpr double ARROW_WIDTH = 9;
+constexpr double ARROW_HEIGHT = 5;
+constexpr int MAX_ID_WIDTH = 21;  // base-9 digits of the largest std::size_t
 
-// Reads the cell of column col of every row with one `$tree set $id $col`,
-// turning it into its key with make_key as it comes, then orders the rows
-// stably by key and returns their ids in the new order. The tree view's
-// command procedure is called directly: for a million rows the evaluation
-// around each call would cost more than the call itself. Returns false with
-// the error in the interpreter's result.
-template <typename key_type, typename make_key_type>
-bool ordered_ids(Tcl_Interp* interp, Tcl_Obj* tree, Tcl_Obj* col, Tcl_Obj* const* ids, std::size_t count,
-                 bool reverse, make_key_type make_key, std::vector<Tcl_Obj*>& ordered) {
-  Tcl_CmdInfo tree_command;
-  if (Tcl_GetCommandInfo(interp, Tcl_GetString(tree), &tree_command) == 0 || tree_command.objProc == nullptr) {
-    Tcl_SetObjResult(interp, text_obj("no tree view \"" + std::string(obj_text(tree)) + "\""));
-    return false;
+void write_row_id(std::size_t row, int width, char* out) {
+  for (int i = width - 1; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + row % 9);
+    row /= 9;
   }
-  std::vector<sort_row<key_type>> rows;
-  rows.reserve(count);
-  const tcl_ref set_word(text_obj("set"));
-  Tcl_Obj* objv[] = {tree, set_word.get(), nullptr, col};
-  for (std::size_t i = 0; i < count; ++i) {
-    objv[2] = ids[i];
-    if (tree_command.objProc(tree_command.objClientData, interp, 4, objv) != TCL_OK) return false;
-    key_type key{};
-    if (!make_key(Tcl_GetObjResult(interp), ids[i], key)) return false;
-    rows.push_back({key, ids[i]});
-  }
-  // Descending is its own stable sort under the reversed comparison, so
-  // equal keys keep their current order in both directions.
+}
+
+Tcl_Obj* row_id_obj(std::size_t row, int width) {
+  std::array<char, MAX_ID_WIDTH> id{};
+  write_row_id(row, width, id.data());
+  return Tcl_NewStringObj(id.data(), width);
+}
+
+// Orders the rows stably by key_of(row): equal keys keep their order in
+// both directions.
+template <typename key_of_type>
+std::vector<row_index> stable_order(const std::vector<row_index>& rows, bool reverse,
+                                    key_of_type key_of) {
+  using key_type = decltype(key_of(row_index{}));
+  std::vector<std::pair<key_type, row_index>> keyed;
+  keyed.reserve(rows.size());
+  for (const row_index row : rows) keyed.emplace_back(key_of(row), row);
   if (reverse) {
-    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return b.key < a.key; });
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return b.first < a.first; });
   } else {
-    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
   }
-  ordered.reserve(count);
-  for (const auto& row : rows) ordered.push_back(row.id);
-  return true;
+  std::vector<row_index> ordered;
+  ordered.reserve(keyed.size());
+  for (const auto& [key, row] : keyed) ordered.push_back(row);
+  return ordered;
 }
 
-bool count_key(Tcl_Interp* interp, Tcl_Obj* cell, std::uint64_t& key) {
-  const std::string_view text = obj_text(cell);
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), key);
-  if (error == std::errc{} && end == text.data() + text.size() && !text.empty()) return true;
-  Tcl_SetObjResult(interp, text_obj("expected a whole number but got \"" + std::string(text) + "\""));
-  return false;
-}
-
-double size_key(Tcl_Obj* cell) {
-  const double key = parse_size(obj_text(cell));
-  // NaN has no place in an order; it sorts as the smallest value.
-  return std::isnan(key) ? -std::numeric_limits<double>::infinity() : key;
-}
-
-// Orders the rows by the column's key: File Count by integer value, Total
-// Size by the value of its size text, any other column by its text.
-bool ordered_ids_for(Tcl_Interp* interp, Tcl_Obj* tree, Tcl_Obj* col, Tcl_Obj* const* ids, std::size_t count,
-                     bool reverse, std::vector<Tcl_Obj*>& ordered) {
-  const std::string_view column = obj_text(col);
-  if (column == "File Count") {
-    return ordered_ids<std::uint64_t>(
-        interp, tree, col, ids, count, reverse,
-        [interp](Tcl_Obj* cell, Tcl_Obj*, std::uint64_t& key) { return count_key(interp, cell, key); }, ordered);
+// Returns the rows ordered by the text of their Folder cells, compared as
+// UTF-8 bytes (which is code point order), then by index: the same order as
+// by the cell text and then the id text.
+std::vector<row_index> ascending_folder_order(const directory_result_list& results,
+                                              const std::vector<row_index>& rows) {
+  // A path that is valid UTF-8 is its own cell text; only the others need a
+  // text of their own, kept where growing the store moves no text.
+  std::deque<std::string> escaped;
+  std::vector<std::string_view> texts;
+  texts.reserve(rows.size());
+  for (const row_index row : rows) {
+    const std::string& path = results[row].path;
+    texts.emplace_back(shows_as_itself(path) ? std::string_view(path)
+                                             : escaped.emplace_back(display_text(path)));
   }
-  if (column == "Total Size") {
-    return ordered_ids<double>(
-        interp, tree, col, ids, count, reverse,
-        [](Tcl_Obj* cell, Tcl_Obj*, double& key) {
-          key = size_key(cell);
-          return true;
-        },
-        ordered);
+  // All paths of a scan start with the chosen folder's. The 8 bytes after
+  // the prefix that every text shares, kept beside each text as one number,
+  // decide most comparisons without reaching into the scattered texts: a
+  // sort of a million paths takes a sixth of the time.
+  std::size_t common = texts.empty() ? 0 : texts.front().size();
+  for (const std::string_view text : texts) {
+    const std::string_view shared = text.substr(0, common);
+    common = static_cast<std::size_t>(
+        std::mismatch(shared.begin(), shared.end(), texts.front().begin()).first - shared.begin());
   }
-  // These keys view the cells' text, so the cells are held until the rows
-  // are ordered: a cell a row lacks is a fresh object that only the
-  // interpreter's result holds.
-  std::vector<tcl_ref> cells;
-  cells.reserve(count);
-  return ordered_ids<folder_key>(
-      interp, tree, col, ids, count, reverse,
-      [&cells](Tcl_Obj* cell, Tcl_Obj* id, folder_key& key) {
-        cells.emplace_back(cell);
-        key = {obj_text(cell), obj_text(id)};
-        return true;
-      },
-      ordered);
+  struct folder_key {
+    std::uint64_t head;  // big-endian, zero bytes past the end of the text
+    std::string_view rest;
+    row_index row;
+  };
+  std::vector<folder_key> keys;
+  keys.reserve(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::string_view rest = texts[i].substr(common);
+    std::uint64_t head = 0;
+    for (std::size_t byte = 0; byte < 8; ++byte) {
+      head = (head << 8) | (byte < rest.size() ? static_cast<unsigned char>(rest[byte]) : 0U);
+    }
+    keys.push_back({head, rest, rows[i]});
+  }
+  // A text that ends within its head pads it with zero bytes, never above a
+  // byte that a longer text has there, so heads never order two texts
+  // against their bytes; equal heads compare the texts.
+  std::sort(keys.begin(), keys.end(), [](const folder_key& a, const folder_key& b) {
+    if (a.head != b.head) return a.head < b.head;
+    if (const int order = a.rest.compare(b.rest); order != 0) return order < 0;
+    return a.row < b.row;
+  });
+  std::vector<row_index> ordered;
+  ordered.reserve(keys.size());
+  for (const folder_key& key : keys) ordered.push_back(key.row);
+  return ordered;
 }
 
-int sort_column_command(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-  if (objc != 4) {
-    Tcl_WrongNumArgs(interp, 1, objv, "tree col reverse");
+// Draws the arrow images at the size that the given tk scaling (pixels per
+// point) gives the 96 dpi one.
+int make_arrow_images(Tcl_Interp* interp, double scaling) {
+  const double factor = std::max(scaling / (96.0 / 72.0), 0.5);
+  const int width = static_cast<int>(std::lround(ARROW_WIDTH * factor));
+  const int height = static_cast<int>(std::lround(ARROW_HEIGHT * factor));
+  for (const bool up : {true, false}) {
+    const char* image = up ? ARROW_UP_IMAGE : ARROW_DOWN_IMAGE;
+    // Creating an image under an existing name replaces it wherever it shows.
+    if (eval_words(interp, {text_obj("image"), text_obj("create"), text_obj("photo"),
+                            text_obj(image), text_obj("-width"), Tcl_NewIntObj(width),
+                            text_obj("-height"), Tcl_NewIntObj(height)}) != TCL_OK) {
+      return TCL_ERROR;
+    }
+    // Row by row from the tip, each row as wide as the triangle there.
+    for (int step = 0; step < height; ++step) {
+      const double half = (step + 1) * (width / 2.0) / height;
+      const int y = up ? step : height - 1 - step;
+      if (eval_words(
+              interp,
+              {text_obj(image), text_obj("put"), text_obj(ARROW_COLOR), text_obj("-to"),
+               Tcl_NewIntObj(static_cast<int>(std::lround(width / 2.0 - half))), Tcl_NewIntObj(y),
+               Tcl_NewIntObj(static_cast<int>(std::lround(width / 2.0 + half))),
+               Tcl_NewIntObj(y + 1)}) != TCL_OK) {
+        return TCL_ERROR;
+      }
+    }
+  }
+  return TCL_OK;
+}
+
+int set_heading_image(main_window& window, std::string_view col, std::string_view image) {
+  return eval_texts(window.interp, {window.treeview, "heading", col, "-image", image});
+}
+
+int sort_column_command(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+  if (objc != 2) {
+    Tcl_WrongNumArgs(interp, 1, objv, "col");
     return TCL_ERROR;
   }
-  int reverse = 0;
-  if (Tcl_GetBooleanFromObj(interp, objv[3], &reverse) != TCL_OK) return TCL_ERROR;
-  try {
-    return sort_column(interp, objv[1], objv[2], reverse != 0);
-  } catch (const std::exception& error) {
-    Tcl_SetObjResult(interp, text_obj(error.what()));
-  } catch (...) {
-    Tcl_SetObjResult(interp, text_obj("unexpected failure"));
-  }
-  return TCL_ERROR;
+  return guarded(interp,
+                 [&] { return sort_column(*static_cast<main_window*>(data), obj_text(objv[1])); });
 }
 
 }  // namespace
 
-void register_sort_column_command(Tcl_Interp* interp) {
-  Tcl_CreateObjCommand(interp, SORT_COLUMN_COMMAND, sort_column_command, nullptr, nullptr);
+int row_id_width(std::size_t row_count) {
+  int width = 1;
+  for (std::size_t largest = row_count > 0 ? row_count - 1 : 0; largest >= 9; largest /= 9) ++width;
+  return width;
 }
 
-Tcl_Obj* sort_heading_command(Tcl_Obj* tree, Tcl_Obj* col, bool reverse) {
-  return list_obj({text_obj(SORT_COLUMN_COMMAND), tree, col, Tcl_NewBooleanObj(reverse ? 1 : 0)});
+std::string row_id(std::size_t row, int width) {
+  std::string id(static_cast<std::size_t>(width), '0');
+  write_row_id(row, width, id.data());
+  return id;
 }
 
-int sort_column(Tcl_Interp* interp, Tcl_Obj* tree, Tcl_Obj* col, bool reverse) {
-  const tcl_ref tree_ref(tree);
-  const tcl_ref col_ref(col);
-  if (eval_words(interp, {tree, text_obj("children"), text_obj("")}) != TCL_OK) return TCL_ERROR;
-  const tcl_ref children(Tcl_GetObjResult(interp));
-  int count = 0;
-  Tcl_Obj** ids = nullptr;
-  if (Tcl_ListObjGetElements(interp, children.get(), &count, &ids) != TCL_OK) return TCL_ERROR;
+void register_sort_column_command(main_window& window) {
+  Tcl_CreateObjCommand(window.interp, SORT_COLUMN_COMMAND, sort_column_command, &window, nullptr);
+}
 
-  std::vector<Tcl_Obj*> ordered;
-  if (!ordered_ids_for(interp, tree, col, ids, static_cast<std::size_t>(count), reverse, ordered)) {
-    return TCL_ERROR;
+Tcl_Obj* sort_heading_command(std::string_view col) {
+  return list_obj({text_obj(SORT_COLUMN_COMMAND), text_obj(col)});
+}
+
+std::vector<std::uint32_t> sorted_order(main_window& window, std::string_view col, bool reverse) {
+  table_rows& table = window.table;
+  const directory_result_list& results = window.directory_results;
+  if (col == "File Count") {
+    return stable_order(table.order, reverse,
+                        [&results](row_index row) { return results[row].result.file_count; });
   }
+  if (col == "Total Size") {
+    if (table.size_keys.empty()) {
+      // The key is the value of the size text the row shows, not the exact
+      // count: sizes that show as equal are equal keys.
+      table.size_keys.reserve(results.size());
+      for (const auto& entry : results)
+        table.size_keys.push_back(parse_size(format_size(entry.result.total_size)));
+    }
+    return stable_order(table.order, reverse,
+                        [&table](row_index row) { return table.size_keys[row]; });
+  }
+  // Folder texts and indices are unique keys together, so each direction is
+  // one fixed order of the rows: made once, read forwards or backwards.
+  if (table.folder_order.empty()) table.folder_order = ascending_folder_order(results, table.order);
+  if (reverse) return {table.folder_order.rbegin(), table.folder_order.rend()};
+  return table.folder_order;
+}
 
+int show_order(main_window& window, std::vector<std::uint32_t> order) {
+  Tcl_Interp* interp = window.interp;
+  direct_command tree_command;
+  if (!find_direct_command(interp, window.treeview, tree_command)) return TCL_ERROR;
+  std::vector<Tcl_Obj*> id_objs;
+  id_objs.reserve(order.size());
+  for (const row_index row : order) id_objs.push_back(row_id_obj(row, window.table.id_width));
+  const tcl_ref ids(Tcl_NewListObj(static_cast<int>(id_objs.size()), id_objs.data()));
   // One call sets the whole new order: moving rows one by one is quadratic
   // in Tk's tree view and gives the same result.
-  const tcl_ref new_order(Tcl_NewListObj(count, ordered.data()));
-  if (eval_words(interp, {tree, text_obj("children"), text_obj(""), new_order.get()}) != TCL_OK) return TCL_ERROR;
-  if (eval_words(interp, {tree, text_obj("heading"), col, text_obj("-command"),
-                          sort_heading_command(tree, col, !reverse)}) != TCL_OK) {
+  const tcl_ref tree(text_obj(window.treeview));
+  const tcl_ref children(text_obj("children"));
+  const tcl_ref root_item(text_obj(""));
+  Tcl_Obj* const words[] = {tree.get(), children.get(), root_item.get(), ids.get()};
+  if (tree_command.call(interp, words) != TCL_OK) return TCL_ERROR;
+  window.table.order = std::move(order);
+  return TCL_OK;
+}
+
+int show_sort_arrow(main_window& window, std::string_view col, bool reverse) {
+  table_rows& table = window.table;
+  Tcl_Interp* interp = window.interp;
+  double scaling = 0;
+  if (eval_texts(interp, {"tk", "scaling"}) != TCL_OK ||
+      Tcl_GetDoubleFromObj(interp, Tcl_GetObjResult(interp), &scaling) != TCL_OK) {
     return TCL_ERROR;
   }
-  Tcl_ResetResult(interp);
+  if (scaling != table.arrow_scaling) {
+    if (make_arrow_images(interp, scaling) != TCL_OK) return TCL_ERROR;
+    table.arrow_scaling = scaling;
+  }
+  if (!table.arrow_column.empty() && table.arrow_column != col) {
+    if (set_heading_image(window, table.arrow_column, "") != TCL_OK) return TCL_ERROR;
+  }
+  table.arrow_column.clear();
+  if (set_heading_image(window, col, reverse ? ARROW_DOWN_IMAGE : ARROW_UP_IMAGE) != TCL_OK)
+    return TCL_ERROR;
+  table.arrow_column = col;
+  return TCL_OK;
+}
+
+int forget_rows(main_window& window) {
+  table_rows& table = window.table;
+  table.order = {};
+  table.size_keys = {};
+  table.folder_order = {};
+  if (table.arrow_column.empty()) return TCL_OK;
+  if (set_heading_image(window, table.arrow_column, "") != TCL_OK) return TCL_ERROR;
+  table.arrow_column.clear();
+  return TCL_OK;
+}
+
+int sort_column(main_window& window, std::string_view col) {
+  if (std::find(std::begin(COLUMN_IDS), std::end(COLUMN_IDS), col) == std::end(COLUMN_IDS)) {
+    Tcl_SetObjResult(window.interp, text_obj("invalid column \"" + std::string(col) + "\""));
+    return TCL_ERROR;
+  }
+  const auto direction = window.table.next_reverse.find(col);
+  const bool reverse = direction != window.table.next_reverse.end() && direction->second;
+  if (show_order(window, sorted_order(window, col, reverse)) != TCL_OK ||
+      show_sort_arrow(window, col, reverse) != TCL_OK) {
+    return TCL_ERROR;
+  }
+  window.table.next_reverse.insert_or_assign(std::string(col), !reverse);
+  Tcl_ResetResult(window.interp);
   return TCL_OK;
 }

@@ -7,7 +7,9 @@
 #include <charconv>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <iostream>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +27,7 @@ constexpr char ANALYZE_FOLDER_COMMAND[] = "::folder_analyzer::analyze_folder";
 constexpr char CLOSE_WINDOW_COMMAND[] = "::folder_analyzer::close_window";
 constexpr char BACKGROUND_ERROR_COMMAND[] = "::folder_analyzer::background_error";
 constexpr std::uint64_t SHARED_COUNT_LIMIT = 1024;
+constexpr std::size_t SHARED_SIZE_SLOTS = 1 << 16;
 
 // The smallest window still shows the header, the button, both labels and
 // this many rows, with the Folder column at least this wide.
@@ -69,10 +72,14 @@ long long run_number(Tcl_Interp* interp, std::initializer_list<std::string_view>
   return value;
 }
 
-int delete_all_rows(Tcl_Interp* interp, Tcl_Obj* tree) {
-  if (eval_words(interp, {tree, text("children"), text("")}) != TCL_OK) return TCL_ERROR;
-  tcl_ref rows(Tcl_GetObjResult(interp));
-  return eval_words(interp, {tree, text("delete"), rows.get()});
+// Deletes every row of the table, and the program's knowledge of them.
+int delete_all_rows(main_window& window) {
+  Tcl_Interp* interp = window.interp;
+  const tcl_ref tree(text(window.treeview));
+  if (eval_words(interp, {tree.get(), text("children"), text("")}) != TCL_OK) return TCL_ERROR;
+  const tcl_ref rows(Tcl_GetObjResult(interp));
+  if (eval_words(interp, {tree.get(), text("delete"), rows.get()}) != TCL_OK) return TCL_ERROR;
+  return forget_rows(window);
 }
 
 std::string decimal_text(std::uint64_t value) {
@@ -257,19 +264,6 @@ void report_line(std::string_view text) {
   std::cerr << "folder_analyzer: " << line << std::endl;
 }
 
-// Runs a command procedure body and turns anything thrown into a Tcl error.
-template <typename body_type>
-int guarded(Tcl_Interp* interp, body_type body) {
-  try {
-    return body();
-  } catch (const std::exception& error) {
-    Tcl_SetObjResult(interp, text_obj(error.what()));
-  } catch (...) {
-    Tcl_SetObjResult(interp, text_obj("unexpected failure"));
-  }
-  return TCL_ERROR;
-}
-
 int analyze_folder_command(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
   if (objc != 1) {
     Tcl_WrongNumArgs(interp, 1, objv, nullptr);
@@ -394,10 +388,9 @@ void build_widgets(main_window& w) {
 
   const tcl_ref tree_obj(text(tree));
   for (const char* column : COLUMN_IDS) {
-    const tcl_ref col(text(column));
     run_step({tree, "heading", column, "-text", column});
-    if (eval_words(interp, {tree_obj.get(), text("heading"), col.get(), text("-command"),
-                            sort_heading_command(tree_obj.get(), col.get(), false)}) != TCL_OK) {
+    if (eval_words(interp, {tree_obj.get(), text("heading"), text(column), text("-command"),
+                            sort_heading_command(column)}) != TCL_OK) {
       throw step_failed{};
     }
   }
@@ -447,7 +440,7 @@ main_window* build_main_window(Tcl_Interp* interp) {
   Tcl_CreateObjCommand(interp, CLOSE_WINDOW_COMMAND, close_window_command, window, nullptr);
   Tcl_CreateObjCommand(interp, BACKGROUND_ERROR_COMMAND, background_error_command, nullptr,
                        nullptr);
-  register_sort_column_command(interp);
+  register_sort_column_command(*window);
 
   try {
     run(interp, {"interp", "bgerror", "", BACKGROUND_ERROR_COMMAND});
@@ -513,16 +506,20 @@ int analyze_folder(main_window& window) {
 
 int populate_treeview(main_window& window) {
   Tcl_Interp* interp = window.interp;
-  const tcl_ref tree(text(window.treeview));
-  if (delete_all_rows(interp, tree.get()) != TCL_OK) return TCL_ERROR;
-
-  // A million rows are a million inserts: the widget's command procedure is
-  // called directly, without an evaluation around each call.
-  Tcl_CmdInfo tree_command;
-  if (Tcl_GetCommandInfo(interp, window.treeview.c_str(), &tree_command) == 0 || tree_command.objProc == nullptr) {
-    Tcl_SetObjResult(interp, text_obj("no tree view \"" + window.treeview + "\""));
+  if (delete_all_rows(window) != TCL_OK) return TCL_ERROR;
+  direct_command tree_command;
+  if (!find_direct_command(interp, window.treeview, tree_command)) return TCL_ERROR;
+  const std::size_t row_count = window.directory_results.size();
+  // A Tcl list, and so the order of the rows a sort sets, holds at most
+  // INT_MAX elements.
+  if (row_count > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+    Tcl_SetObjResult(interp, text("too many folders to show: " + decimal_text(row_count)));
     return TCL_ERROR;
   }
+  table_rows& table = window.table;
+  table.id_width = row_id_width(row_count);
+  table.order.reserve(row_count);
+
   // Small file counts repeat all over a tree; rows share one value object
   // for each, which saves the memory of an object per row.
   std::vector<tcl_ref> shared_counts(SHARED_COUNT_LIMIT);
@@ -532,18 +529,41 @@ int populate_treeview(main_window& window) {
     if (shared.get() == nullptr) shared = tcl_ref(text_obj(decimal_text(count)));
     return shared.get();
   };
+  // So do size texts. Rows share the object of a text met before while it
+  // holds its slot in a fixed table, which costs no allocation per row.
+  struct shared_size {
+    std::string text;
+    tcl_ref obj;
+  };
+  std::vector<shared_size> shared_sizes(SHARED_SIZE_SLOTS);
+  const auto size_obj = [&](std::uint64_t bytes) {
+    std::string size = format_size(bytes);
+    shared_size& slot = shared_sizes[std::hash<std::string>{}(size) & (SHARED_SIZE_SLOTS - 1)];
+    if (slot.obj.get() == nullptr || slot.text != size) {
+      slot.obj = tcl_ref(text_obj(size));
+      slot.text = std::move(size);
+    }
+    return slot.obj.get();
+  };
 
+  const tcl_ref tree(text(window.treeview));
   const tcl_ref insert(text("insert"));
   const tcl_ref parent(text(""));
   const tcl_ref position(text("end"));
+  const tcl_ref id_option(text("-id"));
   const tcl_ref values_option(text("-values"));
-  Tcl_Obj* objv[] = {tree.get(), insert.get(), parent.get(), position.get(), values_option.get(), nullptr};
-  for (const directory_entry& entry : window.directory_results) {
-    Tcl_Obj* const values[] = {text_obj(display_text(entry.path)), count_obj(entry.result.file_count),
-                               text_obj(format_size(entry.result.total_size))};
-    const tcl_ref row(Tcl_NewListObj(3, values));
-    objv[5] = row.get();
-    if (tree_command.objProc(tree_command.objClientData, interp, 6, objv) != TCL_OK) return TCL_ERROR;
+  for (std::size_t row = 0; row < row_count; ++row) {
+    const auto& entry = window.directory_results[row];
+    const std::string& path = entry.path;
+    Tcl_Obj* const values[] = {
+        shows_as_itself(path) ? text_obj(path) : text_obj(display_text(path)),
+        count_obj(entry.result.file_count), size_obj(entry.result.total_size)};
+    const tcl_ref id(text_obj(row_id(row, table.id_width)));
+    const tcl_ref row_values(Tcl_NewListObj(3, values));
+    Tcl_Obj* const words[] = {tree.get(),      insert.get(), parent.get(),        position.get(),
+                              id_option.get(), id.get(),     values_option.get(), row_values.get()};
+    if (tree_command.call(interp, words) != TCL_OK) return TCL_ERROR;
+    table.order.push_back(static_cast<std::uint32_t>(row));
   }
   Tcl_ResetResult(interp);
   return TCL_OK;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/folder_scan.h"
+#include "app/column_sort.h"
 #include "app/tcl_objects.h"
 #include "settings/window_settings.h"
 
@@ -33,7 +34,8 @@ struct tooltip_state {
 
 // The program-wide objects of the window: the Tk path names of the widgets,
 // the Tcl command of the style object, the results of the last completed
-// Browse, and the window as the settings code sees it.
+// Browse, what the program knows of the rows it shows, and the window as the
+// settings code sees it.
 struct main_window {
   Tcl_Interp* interp = nullptr;
   std::string root = ".";
@@ -49,6 +51,7 @@ struct main_window {
   std::string tooltip_label = ".row_tooltip.tooltip_label";
   std::string row_menu = ".row_menu";
   directory_result_list directory_results;
+  table_rows table;
   window_port window;
 
   // Pixels of the display per pixel of the layout as drawn at 96 dpi.
@@ -102,5 +105,6 @@ int analyze_folder(main_window& window);
 
 // Replaces the table's rows with one row per entry of directory_results, in
 // order: the path as display_text, the file count in decimal and the size
-// text of the total size. Returns TCL_OK or TCL_ERROR as above.
+// text of the total size; the rows have the program's own ids (row_id) and
+// no heading shows the sort arrow. Returns TCL_OK or TCL_ERROR as above.
 int populate_treeview(main_window& window);

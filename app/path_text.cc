@@ -56,6 +56,15 @@ std::string display_text(std::string_view native) {
   return text;
 }
 
+bool shows_as_itself(std::string_view native) {
+  for (std::size_t pos = 0; pos < native.size();) {
+    const std::size_t length = valid_sequence_length(native, pos);
+    if (length == 0) return false;
+    pos += length;
+  }
+  return true;
+}
+
 std::string native_path(Tcl_Obj* path) {
   Tcl_Encoding encoding = Tcl_GetEncoding(nullptr, NATIVE_PATH_ENCODING);
   Tcl_DString native;

@@ -13,6 +13,10 @@
 // name stays visible instead of being dropped or garbled.
 std::string display_text(std::string_view native);
 
+// Returns whether native is valid UTF-8, that is, whether display_text gives
+// it back unchanged; cheaper than building that text.
+bool shows_as_itself(std::string_view native);
+
 // Returns the native path bytes that the file system knows by the path text
 // held in path (as a directory chooser returns it). On POSIX systems this is
 // the inverse of how Tcl decoded the directory listing (its system

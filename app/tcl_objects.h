@@ -3,7 +3,9 @@
 
 #include <tcl.h>
 
+#include <exception>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -51,3 +53,36 @@ int eval_texts(Tcl_Interp* interp, std::initializer_list<std::string_view> words
 
 // The interpreter's current result as text.
 std::string result_text(Tcl_Interp* interp);
+
+// Runs body, which returns TCL_OK or TCL_ERROR, and turns anything it throws
+// into TCL_ERROR with the exception's text in the interpreter's result, so
+// that nothing thrown crosses into Tcl.
+template <typename body_type>
+int guarded(Tcl_Interp* interp, body_type body) noexcept {
+  try {
+    return body();
+  } catch (const std::exception& error) {
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(error.what(), -1));
+  } catch (...) {
+    Tcl_SetObjResult(interp, Tcl_NewStringObj("unexpected failure", -1));
+  }
+  return TCL_ERROR;
+}
+
+// A Tcl command called straight through its object procedure. For the
+// million calls of a large table the evaluation around each call would cost
+// more than the call itself.
+struct direct_command {
+  Tcl_CmdInfo info{};
+
+  // Calls the command with the given words (the command's name first).
+  // Returns TCL_OK or TCL_ERROR with the result in the interpreter.
+  int call(Tcl_Interp* interp, std::span<Tcl_Obj* const> words) const {
+    return info.objProc(info.objClientData, interp, static_cast<int>(words.size()), words.data());
+  }
+};
+
+// Finds the command name in interp. Returns false, with an error in the
+// interpreter's result, when there is no such command with an object
+// procedure.
+bool find_direct_command(Tcl_Interp* interp, const std::string& name, direct_command& command);

@@ -1,10 +1,13 @@
 // table_bench [ROWS...]
 //
 // Times the results table under a real X display: filling it through
-// populate_treeview and sorting each column both ways through sort_column,
-// next to raw Tk insertion of rows of the same shape from a Tcl loop. Each
-// measurement runs in a child process of its own, so that its peak resident
-// memory (from wait4) is its own. Default row counts: 100000 and 1000000.
+// populate_treeview and sorting each column both ways as a heading click
+// does, next to raw Tk insertion of rows of the same shape from a Tcl loop.
+// Each sort is timed by phase: ordering the rows in the program, setting the
+// new order in the tree view, moving the arrow, and the repaint that follows;
+// wall and CPU time. Each measurement runs in a child process of its own, so
+// that its peak resident memory (from wait4) is its own. Default row counts:
+// 100000 and 1000000.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <tcl.h>
@@ -27,6 +30,27 @@ namespace {
 double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
+
+double cpu_seconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& time) {
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Wall and CPU time from construction to each lap.
+struct stopwatch {
+  std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
+  double cpu = cpu_seconds();
+  double lap() {
+    const double elapsed = seconds_since(wall);
+    wall = std::chrono::steady_clock::now();
+    cpu = cpu_seconds();
+    return elapsed;
+  }
+};
 
 main_window* start_window() {
   Tcl_Interp* interp = Tcl_CreateInterp();
@@ -51,8 +75,10 @@ void fill_results(main_window& window, long rows) {
   for (long i = 0; i < rows; ++i) {
     folder_result result;
     result.file_count = static_cast<std::uint64_t>(i % 977);
-    result.total_size = static_cast<std::uint64_t>((i * 7919) % 1000003) * 1024U + static_cast<std::uint64_t>(i % 1000);
-    window.directory_results.push_back({"/home/user/projects/data/folder" + std::to_string(i) + "/sub", result});
+    result.total_size = static_cast<std::uint64_t>((i * 7919) % 1000003) * 1024U +
+                        static_cast<std::uint64_t>(i % 1000);
+    window.directory_results.push_back(
+        {"/home/user/projects/data/folder" + std::to_string(i) + "/sub", result});
   }
 }
 
@@ -61,37 +87,69 @@ void run_raw(long rows) {
   Tcl_Interp* interp = window->interp;
   Tcl_SetVar2Ex(interp, "rows", nullptr, Tcl_NewWideIntObj(rows), TCL_GLOBAL_ONLY);
   Tcl_SetVar2Ex(interp, "tree", nullptr, text_obj(window->treeview), TCL_GLOBAL_ONLY);
-  const auto start = std::chrono::steady_clock::now();
-  const int status = Tcl_Eval(interp,
-                              "proc fill {tree rows} {\n"
-                              "  for {set i 0} {$i < $rows} {incr i} {\n"
-                              "    $tree insert {} end -values [list /home/user/projects/data/folder$i/sub"
-                              " [expr {$i % 977}] [expr {($i * 7919) % 1000003}].[expr {$i % 100}] KB]\n"
-                              "  }\n"
-                              "}\n"
-                              "fill $tree $rows");
-  const double elapsed = seconds_since(start);
+  const stopwatch watch;
+  const int status =
+      Tcl_Eval(interp,
+               "proc fill {tree rows} {\n"
+               "  for {set i 0} {$i < $rows} {incr i} {\n"
+               "    $tree insert {} end -values [list /home/user/projects/data/folder$i/sub"
+               " [expr {$i % 977}] [expr {($i * 7919) % 1000003}].[expr {$i % 100}] KB]\n"
+               "  }\n"
+               "}\n"
+               "fill $tree $rows");
   if (status != TCL_OK) std::fprintf(stderr, "table_bench: %s\n", Tcl_GetStringResult(interp));
-  std::printf("%-34s %9.3f s\n", "raw Tk insert (Tcl loop)", elapsed);
+  std::printf("%-34s %9.3f s wall %9.3f s cpu\n", "raw Tk insert (Tcl loop)",
+              seconds_since(watch.wall), cpu_seconds() - watch.cpu);
+}
+
+void fail(Tcl_Interp* interp) {
+  std::fprintf(stderr, "table_bench: %s\n", Tcl_GetStringResult(interp));
 }
 
 void run_populate(long rows, bool sort) {
   main_window* window = start_window();
+  Tcl_Interp* interp = window->interp;
   fill_results(*window, rows);
-  auto start = std::chrono::steady_clock::now();
-  if (populate_treeview(*window) != TCL_OK) std::fprintf(stderr, "table_bench: %s\n", Tcl_GetStringResult(window->interp));
-  std::printf("%-34s %9.3f s\n", "populate_treeview", seconds_since(start));
+  const stopwatch fill_watch;
+  if (populate_treeview(*window) != TCL_OK) fail(interp);
+  std::printf("%-34s %9.3f s wall %9.3f s cpu\n", "populate_treeview",
+              seconds_since(fill_watch.wall), cpu_seconds() - fill_watch.cpu);
   if (!sort) return;
-  const tcl_ref tree(text_obj(window->treeview));
+  Tcl_Eval(interp, "update");
+  std::printf("%-24s %8s %8s %8s %8s %8s %8s\n", "sort (s)", "order", "reorder", "arrow", "repaint",
+              "wall", "cpu");
   for (const char* column : COLUMN_IDS) {
     for (const bool reverse : {false, true}) {
-      const tcl_ref col(text_obj(column));
-      start = std::chrono::steady_clock::now();
-      if (sort_column(window->interp, tree.get(), col.get(), reverse) != TCL_OK) {
-        std::fprintf(stderr, "table_bench: %s\n", Tcl_GetStringResult(window->interp));
-      }
-      const std::string label = std::string("sort_column ") + column + (reverse ? " desc" : " asc");
-      std::printf("%-34s %9.3f s\n", label.c_str(), seconds_since(start));
+      // The steps of sort_column, with the repaint the event loop does next.
+      stopwatch watch;
+      const stopwatch total = watch;
+      std::vector<std::uint32_t> order = sorted_order(*window, column, reverse);
+      const double order_time = watch.lap();
+      if (show_order(*window, std::move(order)) != TCL_OK) fail(interp);
+      const double reorder_time = watch.lap();
+      if (show_sort_arrow(*window, column, reverse) != TCL_OK) fail(interp);
+      const double arrow_time = watch.lap();
+      if (Tcl_Eval(interp, "update idletasks") != TCL_OK) fail(interp);
+      const double repaint_time = watch.lap();
+      const std::string label = std::string(column) + (reverse ? " desc" : " asc");
+      std::printf("%-24s %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f\n", label.c_str(), order_time,
+                  reorder_time, arrow_time, repaint_time, seconds_since(total.wall),
+                  cpu_seconds() - total.cpu);
+    }
+  }
+  // The same clicks through the heading command, as the user makes them.
+  for (const char* column : COLUMN_IDS) {
+    for (const char* direction : {"asc", "desc"}) {
+      const stopwatch watch;
+      const tcl_ref command(sort_heading_command(column));
+      if (Tcl_EvalObjEx(interp, command.get(), TCL_EVAL_GLOBAL) != TCL_OK) fail(interp);
+      const double sort_wall = seconds_since(watch.wall);
+      const double sort_cpu = cpu_seconds() - watch.cpu;
+      if (Tcl_Eval(interp, "update idletasks") != TCL_OK) fail(interp);
+      const std::string label = std::string("click ") + column + " " + direction;
+      std::printf("%-24s sort %6.3f s wall %6.3f s cpu; with repaint %6.3f s wall %6.3f s cpu\n",
+                  label.c_str(), sort_wall, sort_cpu, seconds_since(watch.wall),
+                  cpu_seconds() - watch.cpu);
     }
   }
 }
@@ -108,11 +166,13 @@ void in_child(const char* title, const std::function<void()>& measurement) {
   }
   int status = 0;
   rusage usage{};
-  if (pid < 0 || wait4(pid, &status, 0, &usage) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  if (pid < 0 || wait4(pid, &status, 0, &usage) < 0 || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0) {
     std::printf("  %s: child failed\n", title);
     return;
   }
-  std::printf("%-34s %9.1f MB\n", "  peak resident memory", static_cast<double>(usage.ru_maxrss) / 1024.0);
+  std::printf("%-34s %9.1f MB\n", "  peak resident memory",
+              static_cast<double>(usage.ru_maxrss) / 1024.0);
 }
 
 }  // namespace

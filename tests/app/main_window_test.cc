@@ -50,13 +50,15 @@ TEST_F(gui_test, start_up_builds_every_widget_with_its_options_in_packing_order)
       {{".total_file_count_label", "cget", "-background"}, "#f0f0f0"},
       {{".total_file_count_label", "cget", "-foreground"}, "#333333"},
       {{"pack", "info", ".total_file_count_label"},
-       "-in . -anchor center -expand 0 -fill none -ipadx 0 -ipady 0 -padx 0 -pady {10 2} -side top"},
+       "-in . -anchor center -expand 0 -fill none -ipadx 0 -ipady 0 -padx 0 -pady {10 2} -side "
+       "top"},
       {{".total_size_label", "cget", "-text"}, ""},
       {{".total_size_label", "cget", "-font"}, "Helvetica 12"},
       {{".total_size_label", "cget", "-background"}, "#f0f0f0"},
       {{".total_size_label", "cget", "-foreground"}, "#333333"},
       {{"pack", "info", ".total_size_label"},
-       "-in . -anchor center -expand 0 -fill none -ipadx 0 -ipady 0 -padx 0 -pady {2 10} -side top"},
+       "-in . -anchor center -expand 0 -fill none -ipadx 0 -ipady 0 -padx 0 -pady {2 10} -side "
+       "top"},
       {{"winfo", "class", ".table_frame"}, "Frame"},
       {{".table_frame", "cget", "-background"}, "#f0f0f0"},
       {{"pack", "info", ".table_frame"},
@@ -66,7 +68,8 @@ TEST_F(gui_test, start_up_builds_every_widget_with_its_options_in_packing_order)
       {{".table_frame.scrollbar", "cget", "-orient"}, "vertical"},
       {{".table_frame.scrollbar", "cget", "-command"}, ".table_frame.treeview yview"},
       {{"pack", "info", ".table_frame.scrollbar"},
-       "-in .table_frame -anchor center -expand 0 -fill y -ipadx 0 -ipady 0 -padx 0 -pady 0 -side right"},
+       "-in .table_frame -anchor center -expand 0 -fill y -ipadx 0 -ipady 0 -padx 0 -pady 0 -side "
+       "right"},
       {{"ttk::style", "configure", "Treeview.Heading", "-font"}, "Helvetica 10 bold"},
       {{"ttk::style", "configure", "Treeview", "-rowheight"}, "25"},
       {{"ttk::style", "configure", "Treeview", "-font"}, "Helvetica 10"},
@@ -75,16 +78,17 @@ TEST_F(gui_test, start_up_builds_every_widget_with_its_options_in_packing_order)
       {{".table_frame.treeview", "cget", "-show"}, "headings"},
       {{".table_frame.treeview", "cget", "-yscrollcommand"}, ".table_frame.scrollbar set"},
       {{"pack", "info", ".table_frame.treeview"},
-       "-in .table_frame -anchor center -expand 1 -fill both -ipadx 0 -ipady 0 -padx 0 -pady 0 -side top"},
+       "-in .table_frame -anchor center -expand 1 -fill both -ipadx 0 -ipady 0 -padx 0 -pady 0 "
+       "-side top"},
       {{".table_frame.treeview", "heading", "Folder", "-text"}, "Folder"},
       {{".table_frame.treeview", "heading", "File Count", "-text"}, "File Count"},
       {{".table_frame.treeview", "heading", "Total Size", "-text"}, "Total Size"},
       {{".table_frame.treeview", "heading", "Folder", "-command"},
-       "::folder_analyzer::sort_column .table_frame.treeview Folder 0"},
+       "::folder_analyzer::sort_column Folder"},
       {{".table_frame.treeview", "heading", "File Count", "-command"},
-       "::folder_analyzer::sort_column .table_frame.treeview {File Count} 0"},
+       "::folder_analyzer::sort_column {File Count}"},
       {{".table_frame.treeview", "heading", "Total Size", "-command"},
-       "::folder_analyzer::sort_column .table_frame.treeview {Total Size} 0"},
+       "::folder_analyzer::sort_column {Total Size}"},
       {{".table_frame.treeview", "column", "Folder", "-width"}, "400"},
       {{".table_frame.treeview", "column", "Folder", "-anchor"}, "w"},
       {{".table_frame.treeview", "column", "File Count", "-width"}, "100"},
@@ -193,15 +197,21 @@ TEST_F(gui_test, second_browse_after_a_sort_is_in_walk_order_and_keeps_heading_d
 
   browse(tree.path);
   EXPECT_EQ(rows(), walk_order);
-  EXPECT_EQ(eval({window->treeview, "heading", "File Count", "-command"}),
-            "::folder_analyzer::sort_column .table_frame.treeview {File Count} 0");
-  EXPECT_EQ(eval({window->treeview, "heading", "Folder", "-command"}),
-            "::folder_analyzer::sort_column .table_frame.treeview Folder 0");
+  // The directions go on from where they were: File Count and Folder, each
+  // clicked twice, sort ascending; Total Size sorts descending after a
+  // Browse that followed its first click.
+  const rows_type count_ascending = {walk_order[0], walk_order[2], walk_order[1]};
+  click_heading("File Count");
+  EXPECT_EQ(rows(), count_ascending);
+  browse(tree.path);
+  click_heading("Folder");
+  EXPECT_EQ(rows(), walk_order);
   click_heading("Total Size");
+  EXPECT_EQ(rows(), count_ascending);
   browse(tree.path);
   EXPECT_EQ(rows(), walk_order);
-  EXPECT_EQ(eval({window->treeview, "heading", "Total Size", "-command"}),
-            "::folder_analyzer::sort_column .table_frame.treeview {Total Size} 1");
+  click_heading("Total Size");
+  EXPECT_EQ(rows(), (rows_type{walk_order[1], walk_order[2], walk_order[0]}));
 }
 
 TEST_F(gui_test, awkward_path_texts_show_verbatim) {

@@ -29,7 +29,10 @@ TEST(display_text, shows_valid_utf8_as_it_is_and_each_invalid_byte_as_hex) {
       {"/{brace} [x] $y \\z \"q\"", "/{brace} [x] $y \\z \"q\""},
       {"", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(display_text(c.native), c.expected) << c.native;
+  for (const auto& c : cases) {
+    EXPECT_EQ(display_text(c.native), c.expected) << c.native;
+    EXPECT_EQ(shows_as_itself(c.native), c.native == c.expected) << c.native;
+  }
 }
 
 namespace {
