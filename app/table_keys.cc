@@ -41,20 +41,6 @@ bool parse_move(std::string_view how, move& result) {
   return false;
 }
 
-// Runs a command body that reports failures through the interpreter; turns
-// anything thrown into a Tcl error.
-template <typename body_type>
-int guarded(Tcl_Interp* interp, body_type body) {
-  try {
-    return body();
-  } catch (const std::exception& error) {
-    Tcl_SetObjResult(interp, text_obj(error.what()));
-  } catch (...) {
-    Tcl_SetObjResult(interp, text_obj("unexpected failure"));
-  }
-  return TCL_ERROR;
-}
-
 // Runs a tree view query and returns its text result; false on failure.
 bool tree_query(main_window& window, std::initializer_list<std::string_view> words,
                 std::string& result) {
