@@ -473,7 +473,7 @@ class walker {
       }
     }
     if (file_count > 0) {
-      rows_->push_back(directory_entry{path_, folder_result{file_count, total_size}});
+      rows_->push_back(folder_row{path_, folder_result{file_count, total_size}});
       totals_.total_file_count += file_count;
       totals_.total_size += total_size;
     }

@@ -15,17 +15,17 @@ struct folder_result {
 };
 
 // One row of the scan: a folder's path text, as the walk built it, and its result.
-struct directory_entry {
+struct folder_row {
   std::string path;
   folder_result result;
 
-  friend bool operator==(const directory_entry&, const directory_entry&) = default;
+  friend bool operator==(const folder_row&, const folder_row&) = default;
 };
 
 // Results of one scan in walk order (pre-order, each folder's subfolders in
 // listing order). Paths are unique, so this is the ordered map from path to
 // result that the window displays.
-using directory_result_list = std::vector<directory_entry>;
+using directory_result_list = std::vector<folder_row>;
 
 // Grand totals of one scan.
 struct scan_totals {

@@ -61,12 +61,10 @@ std::string format_size(std::uint64_t size_bytes) {
   const double s = static_cast<double>(hundredths) / 100.0;
 
   std::array<char, 64> digits{};
-  const auto [end, error] =
-      std::to_chars(digits.data(), digits.data() + digits.size(), s, std::chars_format::fixed);
-  std::string text(digits.data(), error == std::errc{} ? end : digits.data());
-  if (text.empty()) {
-    text.push_back('0');  // cannot happen for values below 2^11; keeps the shape if it did
-  }
+  // Values stay below 2^11, far inside the buffer.
+  char* const end =
+      std::to_chars(digits.data(), digits.data() + digits.size(), s, std::chars_format::fixed).ptr;
+  std::string text(digits.data(), end);
   if (text.find('.') == std::string::npos) {
     text += ".0";
   }

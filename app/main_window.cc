@@ -279,7 +279,7 @@ int close_window_command(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj*
   }
   auto& window = *static_cast<main_window*>(data);
   guarded(interp, [&] {
-    save_window_settings(window.window, std::cout);
+    save_window_settings(window.settings_port, std::cout);
     std::cout.flush();
     return TCL_OK;
   });
@@ -350,7 +350,7 @@ void build_widgets(main_window& w) {
   run_step({"wm", "title", w.root, WINDOW_TITLE});
   run_step({w.style, "theme", "use", "clam"});
   run_step({w.root, "configure", "-background", BG_COLOR});
-  load_window_settings(w.window, std::cout);
+  load_window_settings(w.settings_port, std::cout);
 
   run_step({"label", w.title_label, "-text", "Folder and Subfolder Analyzer", "-font",
             "Helvetica 16 bold", "-bg", BG_COLOR, "-fg", LABEL_COLOR});
@@ -432,7 +432,7 @@ main_window* build_main_window(Tcl_Interp* interp) {
 
   auto* window = new main_window;
   window->interp = interp;
-  window->window = make_tk_window_port(interp, window->root);
+  window->settings_port = make_tk_window_port(interp, window->root);
   // From here on the interpreter owns the window, also if a step fails.
   Tcl_SetAssocData(interp, ASSOC_KEY, delete_main_window, window);
 

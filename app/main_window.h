@@ -52,7 +52,7 @@ struct main_window {
   std::string row_menu = ".row_menu";
   directory_result_list directory_results;
   table_rows table;
-  window_port window;
+  window_port settings_port;
 
   // Pixels of the display per pixel of the layout as drawn at 96 dpi.
   double scale = 1.0;

@@ -65,6 +65,18 @@ bool shows_as_itself(std::string_view native) {
   return true;
 }
 
+// The Tcl encoding native_path converts with. Where file names are bytes,
+// Tcl decoded the directory listing with its system encoding (ISO 8859-1 when
+// no locale is set, which maps every byte), so encoding back with it (nullptr)
+// gives the file system's own bytes. Windows file names reach the scan as
+// UTF-8; Tcl's own string form is UTF-8 except for its two-byte NUL, which no
+// path holds, so the utf-8 encoding gives standard UTF-8.
+#ifdef _WIN32
+constexpr const char* NATIVE_PATH_ENCODING = "utf-8";
+#else
+constexpr const char* NATIVE_PATH_ENCODING = nullptr;
+#endif
+
 std::string native_path(Tcl_Obj* path) {
   Tcl_Encoding encoding = Tcl_GetEncoding(nullptr, NATIVE_PATH_ENCODING);
   Tcl_DString native;

@@ -23,8 +23,3 @@ bool shows_as_itself(std::string_view native);
 // encoding), so names round-trip exactly; on Windows it is UTF-8, which the
 // scan expects there.
 std::string native_path(Tcl_Obj* path);
-
-// The Tcl encoding native_path converts with, chosen by the build: nullptr
-// for the system encoding (native_path_posix.cc), "utf-8" on Windows
-// (native_path_win32.cc).
-extern const char* const NATIVE_PATH_ENCODING;

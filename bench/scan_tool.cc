@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
   const double seconds = std::chrono::duration<double>(stop - start).count();
 
   if (rows) {
-    for (const directory_entry& entry : results) {
+    for (const folder_row& entry : results) {
       std::cout << entry.result.file_count << '\t' << entry.result.total_size << '\t';
       std::cout.write(entry.path.data(), static_cast<std::streamsize>(entry.path.size()));
       std::cout.put('\0');

@@ -107,7 +107,7 @@ void expect_rows(const scan_outcome& outcome, const scoped_temp_tree& tree,
     const std::string path = tree.text(row.relative);
     const auto found =
         std::find_if(outcome.rows.begin(), outcome.rows.end(),
-                     [&](const directory_entry& entry) { return entry.path == path; });
+                     [&](const folder_row& entry) { return entry.path == path; });
     ASSERT_NE(found, outcome.rows.end()) << "no row for " << path << "\n" << describe(outcome);
     EXPECT_EQ(found->result.file_count, row.file_count) << path;
     EXPECT_EQ(found->result.total_size, row.total_size) << path;
@@ -130,7 +130,7 @@ void expect_subtree_together(const scan_outcome& outcome, const std::string& pat
       << "the subtree of " << path << " is split:\n"
       << describe(outcome);
   const auto own = std::find_if(outcome.rows.begin(), outcome.rows.end(),
-                                [&](const directory_entry& row) { return row.path == path; });
+                                [&](const folder_row& row) { return row.path == path; });
   if (own != outcome.rows.end()) {
     EXPECT_EQ(static_cast<std::size_t>(own - outcome.rows.begin()), inside.front())
         << path << " comes after rows below it:\n"

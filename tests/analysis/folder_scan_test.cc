@@ -102,7 +102,7 @@ TEST(scan_folder, unreadable_folders_and_unsizable_files_as_an_unprivileged_user
         if (!actual.rows.empty()) {
           std::sort(
               actual.rows.begin() + 1, actual.rows.end(),
-              [](const directory_entry& a, const directory_entry& b) { return a.path < b.path; });
+              [](const folder_row& a, const folder_row& b) { return a.path < b.path; });
         }
         child_report result = compare(actual, expected, "unreadable folders");
         if (result.result != child_report::kind::passed) {
@@ -184,7 +184,7 @@ TEST(scan_folder, deep_chain_beyond_path_max_with_few_descriptors) {
           }
           // The deepest row is the side folder at the bottom, with its full path.
           const std::string expected_deepest = deepest_path + "/side";
-          for (const directory_entry& row : outcome.rows) {
+          for (const folder_row& row : outcome.rows) {
             if (row.path == expected_deepest) {
               return row.result.total_size == DEPTH
                          ? child_report{}
@@ -192,7 +192,7 @@ TEST(scan_folder, deep_chain_beyond_path_max_with_few_descriptors) {
             }
           }
           std::size_t longest = 0;
-          for (const directory_entry& row : outcome.rows) {
+          for (const folder_row& row : outcome.rows) {
             longest = std::max(longest, row.path.size());
           }
           return {child_report::kind::failed,
@@ -422,7 +422,7 @@ TEST(scan_folder, a_folder_swapped_during_the_walk_is_not_listed_under_the_old_p
 
   ASSERT_TRUE(swapped) << "the walk never reached the bottom of the chain";
   EXPECT_GT(parents_after_swap.load(), 0) << "the walk did not climb back through \"..\"";
-  for (const directory_entry& row : outcome.rows) {
+  for (const folder_row& row : outcome.rows) {
     EXPECT_NE(row.result.total_size, 777u) << "listed from the other folder: " << row.path;
   }
 }

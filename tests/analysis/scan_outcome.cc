@@ -42,7 +42,7 @@ void reference_visit(const fs::path& folder, const std::string& text, scan_outco
     }
   }
   if (result.file_count > 0) {
-    outcome.rows.push_back(directory_entry{text, result});
+    outcome.rows.push_back(folder_row{text, result});
     outcome.totals.total_file_count += result.file_count;
     outcome.totals.total_size += result.total_size;
   }
@@ -78,7 +78,7 @@ std::string describe(const scan_outcome& outcome) {
   std::ostringstream text;
   text << "totals " << outcome.totals.total_file_count << " files, " << outcome.totals.total_size
        << " bytes; rows:\n";
-  for (const directory_entry& row : outcome.rows) {
+  for (const folder_row& row : outcome.rows) {
     text << "  " << row.result.file_count << "\t" << row.result.total_size << "\t" << row.path
          << "\n";
   }

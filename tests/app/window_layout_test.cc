@@ -84,7 +84,7 @@ TEST_F(gui_test, number_columns_keep_their_width_and_fit_their_texts) {
   } cases[] = {{"1280x700+0+0"}, {"900x600+0+0"}, {"300x200+0+0"}, {"1600x900+0+0"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.geometry);
-    ASSERT_FALSE(window->window.request_geometry(c.geometry).has_value());
+    ASSERT_FALSE(window->settings_port.request_geometry(c.geometry).has_value());
     eval({"update"});
     const long long tree_width = number(eval({"winfo", "width", tree}));
     const long long folder = number(eval({tree, "column", "Folder", "-width"}));
@@ -135,7 +135,7 @@ TEST_F(gui_test, saved_geometry_below_the_minimum_size_is_raised_to_it) {
   EXPECT_EQ(eval({"winfo", "width", "."}) + " " + eval({"winfo", "height", "."}), minimum);
   EXPECT_EQ(eval({"winfo", "x", "."}) + " " + eval({"winfo", "y", "."}), "30 40");
   // And it is saved at that size, not below.
-  const geometry_reading reading = window->window.current_geometry();
+  const geometry_reading reading = window->settings_port.current_geometry();
   ASSERT_TRUE(reading.geometry.has_value()) << reading.error;
   EXPECT_EQ(
       std::to_string(reading.geometry->width) + " " + std::to_string(reading.geometry->height),

@@ -13,9 +13,9 @@
 
 TEST_F(gui_test, requested_geometry_reads_back_as_the_same_four_numbers) {
   for (const char* geometry : {"900x700+40+50", "640x480+-20+-30", "700x500+0+0"}) {
-    ASSERT_FALSE(window->window.request_geometry(geometry).has_value()) << geometry;
+    ASSERT_FALSE(window->settings_port.request_geometry(geometry).has_value()) << geometry;
     eval({"update"});
-    const geometry_reading reading = window->window.current_geometry();
+    const geometry_reading reading = window->settings_port.current_geometry();
     ASSERT_TRUE(reading.geometry.has_value()) << reading.error;
     const window_geometry& g = *reading.geometry;
     EXPECT_EQ(std::to_string(g.width) + "x" + std::to_string(g.height) + "+" + std::to_string(g.x) +
@@ -27,7 +27,7 @@ TEST_F(gui_test, requested_geometry_reads_back_as_the_same_four_numbers) {
 TEST_F(gui_test, rejected_geometry_returns_tk_error_text_and_keeps_the_window) {
   for (const char* geometry :
        {"bogus", "800x", "[destroy .]", "; destroy .", "800x600+1+2 extra"}) {
-    const auto error = window->window.request_geometry(geometry);
+    const auto error = window->settings_port.request_geometry(geometry);
     ASSERT_TRUE(error.has_value()) << geometry;
     EXPECT_NE(error->find("bad geometry specifier"), std::string::npos) << *error;
     EXPECT_EQ(eval({"winfo", "exists", "."}), "1");
@@ -43,15 +43,15 @@ TEST_F(gui_test, absurd_geometries_never_end_the_process) {
         "0x600", "-5x10", "10x-5", "-800x-600+-100+-100", "9223372036854775807x9223372036854775807",
         "800x600+-1000000000+-1000000000", "800x600+9223372036854775807+9223372036854775807"}) {
     SCOPED_TRACE(geometry);
-    (void)window->window.request_geometry(geometry);
+    (void)window->settings_port.request_geometry(geometry);
     eval({"update"});
 
     EXPECT_EQ(eval({"winfo", "exists", "."}), "1");
-    const geometry_reading reading = window->window.current_geometry();
+    const geometry_reading reading = window->settings_port.current_geometry();
     EXPECT_TRUE(reading.geometry.has_value()) << reading.error;
   }
   // Still a working window afterwards.
-  ASSERT_FALSE(window->window.request_geometry("700x500+10+10").has_value());
+  ASSERT_FALSE(window->settings_port.request_geometry("700x500+10+10").has_value());
   eval({"update"});
   EXPECT_EQ(eval({"winfo", "width", "."}), "700");
 }
@@ -79,7 +79,7 @@ TEST_F(gui_test, geometries_beyond_x_are_refused_with_the_number_named) {
   for (const auto& c : cases) {
     EXPECT_EQ(geometry_beyond_x(c.geometry), c.beyond) << c.geometry;
   }
-  const auto error = window->window.request_geometry("65536x600+100+100");
+  const auto error = window->settings_port.request_geometry("65536x600+100+100");
   ASSERT_TRUE(error.has_value());
   EXPECT_NE(error->find("65536"), std::string::npos) << *error;
 }
@@ -90,7 +90,7 @@ TEST_F(gui_test, settings_size_beyond_x_gives_the_load_message_and_800x600) {
   std::ofstream(cwd.path / "gui_settings.json")
       << R"({"width": 65536, "height": 600, "x": 10, "y": 10})";
   std::ostringstream out;
-  load_window_settings(window->window, out);
+  load_window_settings(window->settings_port, out);
   eval({"update"});
   EXPECT_EQ(out.str().rfind("Error loading window settings: ", 0), 0U) << out.str();
   EXPECT_EQ(eval({"winfo", "width", "."}), "800");
@@ -100,11 +100,11 @@ TEST_F(gui_test, settings_size_beyond_x_gives_the_load_message_and_800x600) {
 // The saved size is never below the window's minimum size, even when the
 // window is smaller at the moment of the save.
 TEST_F(gui_test, current_geometry_is_never_below_the_minimum_size) {
-  ASSERT_FALSE(window->window.request_geometry("640x480+10+10").has_value());
+  ASSERT_FALSE(window->settings_port.request_geometry("640x480+10+10").has_value());
   eval({"update"});
   eval({"wm", "minsize", ".", "700", "520"});  // the window stays 640x480 until the next update
   ASSERT_EQ(eval({"winfo", "width", "."}), "640");
-  const geometry_reading reading = window->window.current_geometry();
+  const geometry_reading reading = window->settings_port.current_geometry();
   ASSERT_TRUE(reading.geometry.has_value()) << reading.error;
   EXPECT_EQ(reading.geometry->width, 700);
   EXPECT_EQ(reading.geometry->height, 520);

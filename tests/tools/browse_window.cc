@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "browse_window: %s\n", Tcl_GetStringResult(interp));
     return 1;
   }
-  if (positional.size() == 2 && window->window.request_geometry(positional[1])) {
+  if (positional.size() == 2 && window->settings_port.request_geometry(positional[1])) {
     std::fprintf(stderr, "browse_window: bad geometry %s\n", positional[1].c_str());
     return 1;
   }
