@@ -10,7 +10,7 @@ std::size_t valid_sequence_length(std::string_view text, std::size_t pos) {
   const std::uint8_t lead = byte(pos);
   if (lead < 0x80) return 1;
   std::size_t length = 0;
-  std::uint8_t low = 0x80;  // bounds of the second byte, which exclude
+  std::uint8_t low = 0x80;   // bounds of the second byte, which exclude
   std::uint8_t high = 0xBF;  // overlong forms, surrogates and > U+10FFFF
   if (lead >= 0xC2 && lead <= 0xDF) {
     length = 2;
@@ -83,7 +83,8 @@ std::string native_path(Tcl_Obj* path) {
   int length = 0;
   const char* text = Tcl_GetStringFromObj(path, &length);
   Tcl_UtfToExternalDString(encoding, text, length, &native);
-  std::string bytes(Tcl_DStringValue(&native), static_cast<std::size_t>(Tcl_DStringLength(&native)));
+  std::string bytes(Tcl_DStringValue(&native),
+                    static_cast<std::size_t>(Tcl_DStringLength(&native)));
   Tcl_DStringFree(&native);
   Tcl_FreeEncoding(encoding);
   return bytes;

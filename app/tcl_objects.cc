@@ -61,7 +61,9 @@ int eval_texts(Tcl_Interp* interp, std::initializer_list<std::string_view> words
   return Tcl_EvalObjv(interp, checked_length(objv.size()), objv.data(), TCL_EVAL_GLOBAL);
 }
 
-std::string result_text(Tcl_Interp* interp) { return std::string(obj_text(Tcl_GetObjResult(interp))); }
+std::string result_text(Tcl_Interp* interp) {
+  return std::string(obj_text(Tcl_GetObjResult(interp)));
+}
 
 bool find_direct_command(Tcl_Interp* interp, const std::string& name, direct_command& command) {
   if (Tcl_GetCommandInfo(interp, name.c_str(), &command.info) != 0 &&

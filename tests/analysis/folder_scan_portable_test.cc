@@ -105,9 +105,8 @@ void expect_rows(const scan_outcome& outcome, const scoped_temp_tree& tree,
   EXPECT_EQ(outcome.rows.size(), expected.size()) << describe(outcome);
   for (const expected_row& row : expected) {
     const std::string path = tree.text(row.relative);
-    const auto found =
-        std::find_if(outcome.rows.begin(), outcome.rows.end(),
-                     [&](const folder_row& entry) { return entry.path == path; });
+    const auto found = std::find_if(outcome.rows.begin(), outcome.rows.end(),
+                                    [&](const folder_row& entry) { return entry.path == path; });
     ASSERT_NE(found, outcome.rows.end()) << "no row for " << path << "\n" << describe(outcome);
     EXPECT_EQ(found->result.file_count, row.file_count) << path;
     EXPECT_EQ(found->result.total_size, row.total_size) << path;

@@ -100,9 +100,8 @@ TEST(scan_folder, unreadable_folders_and_unsizable_files_as_an_unprivileged_user
         scan_outcome actual = scan(tree.root());
         // Only the order of the top's subfolders is up to the listing.
         if (!actual.rows.empty()) {
-          std::sort(
-              actual.rows.begin() + 1, actual.rows.end(),
-              [](const folder_row& a, const folder_row& b) { return a.path < b.path; });
+          std::sort(actual.rows.begin() + 1, actual.rows.end(),
+                    [](const folder_row& a, const folder_row& b) { return a.path < b.path; });
         }
         child_report result = compare(actual, expected, "unreadable folders");
         if (result.result != child_report::kind::passed) {

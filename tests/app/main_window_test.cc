@@ -20,7 +20,9 @@ using rows_type = std::vector<std::vector<std::string>>;
 
 namespace {
 
-std::string text_of(const fs::path& path) { return path.native(); }
+std::string text_of(const fs::path& path) {
+  return path.native();
+}
 
 }  // namespace
 
@@ -107,7 +109,8 @@ TEST_F(gui_test, start_up_builds_every_widget_with_its_options_in_packing_order)
       held.emplace_back(text_obj(word));
       objv.push_back(held.back().get());
     }
-    ASSERT_EQ(Tcl_EvalObjv(interp, static_cast<int>(objv.size()), objv.data(), TCL_EVAL_GLOBAL), TCL_OK)
+    ASSERT_EQ(Tcl_EvalObjv(interp, static_cast<int>(objv.size()), objv.data(), TCL_EVAL_GLOBAL),
+              TCL_OK)
         << command << result_text(interp);
     EXPECT_EQ(result_text(interp), c.expected) << command;
   }
@@ -125,7 +128,8 @@ TEST_F(gui_test, browse_sets_labels_and_lists_folders_with_files_in_walk_order) 
   browse(tree.path);
 
   EXPECT_EQ(label_text(window->total_file_count_label), "Total file count: 4");
-  EXPECT_EQ(label_text(window->total_size_label), "Total size: " + format_size(100 + 2000 + 1 + 3 * 1024 * 1024 + 1));
+  EXPECT_EQ(label_text(window->total_size_label),
+            "Total size: " + format_size(100 + 2000 + 1 + 3 * 1024 * 1024 + 1));
   const std::string top = text_of(tree.path);
   EXPECT_EQ(rows(), (rows_type{{top, "1", format_size(100)},
                                {top + "/sub", "2", format_size(2001)},
@@ -217,9 +221,9 @@ TEST_F(gui_test, second_browse_after_a_sort_is_in_walk_order_and_keeps_heading_d
 TEST_F(gui_test, awkward_path_texts_show_verbatim) {
   const temp_folder base;
   // Each folder holds one file and the next one, so the walk order is fixed.
-  const std::vector<std::string> names = {
-      "-lead {open", "with space", "close}", "[bracket]", "$dollar", "quote\"d", "back\\slash", ";semi", "{}",
-      "\\", "tab\there"};
+  const std::vector<std::string> names = {"-lead {open", "with space", "close}",      "[bracket]",
+                                          "$dollar",     "quote\"d",   "back\\slash", ";semi",
+                                          "{}",          "\\",         "tab\there"};
   std::string relative;
   for (const std::string& name : names) {
     relative += (relative.empty() ? "" : "/") + name;
@@ -237,7 +241,8 @@ TEST_F(gui_test, awkward_path_texts_show_verbatim) {
     expected.push_back({path, "1", format_size(7)});
   }
   EXPECT_EQ(rows(), expected);
-  EXPECT_EQ(label_text(window->total_file_count_label), "Total file count: " + std::to_string(names.size()));
+  EXPECT_EQ(label_text(window->total_file_count_label),
+            "Total file count: " + std::to_string(names.size()));
 }
 
 TEST_F(gui_test, names_show_as_utf8_in_any_locale_and_undecodable_bytes_keep_their_row) {
@@ -255,22 +260,25 @@ TEST_F(gui_test, names_show_as_utf8_in_any_locale_and_undecodable_bytes_keep_the
 
     // The chooser lists folders the way Tcl decodes names: with the system encoding.
     Tcl_SetVar2Ex(interp, "test_base", nullptr, text_obj(base.path.native()), TCL_GLOBAL_ONLY);
-    ASSERT_EQ(Tcl_Eval(interp,
-                       "proc tk_chooseDirectory {args} {lindex [glob -directory $::test_base -types d *] 0}"),
-              TCL_OK);
+    ASSERT_EQ(
+        Tcl_Eval(
+            interp,
+            "proc tk_chooseDirectory {args} {lindex [glob -directory $::test_base -types d *] 0}"),
+        TCL_OK);
     browse(std::string_view("unused"));
 
     const std::string top = text_of(base.path) + "/" + root_name;
-    EXPECT_EQ(rows(), (rows_type{{top, "1", format_size(3)},
-                                 {top + "/bad\\xFF\\xFE name", "2", format_size(11)},
-                                 {top + "/bad\\xFF\\xFE name/ok \xF0\x9F\x93\x81", "1", format_size(9)}}));
+    EXPECT_EQ(rows(),
+              (rows_type{{top, "1", format_size(3)},
+                         {top + "/bad\\xFF\\xFE name", "2", format_size(11)},
+                         {top + "/bad\\xFF\\xFE name/ok \xF0\x9F\x93\x81", "1", format_size(9)}}));
     EXPECT_EQ(label_text(window->total_file_count_label), "Total file count: 4");
   }
 }
 
 TEST_F(gui_test, populate_shows_each_result_in_list_order) {
-  window->directory_results = {{"/z last", {1, 0}}, {"/a first", {18446744073709551615ULL, 1536}},
-                               {"/m \xFF", {2, 1024}}};
+  window->directory_results = {
+      {"/z last", {1, 0}}, {"/a first", {18446744073709551615ULL, 1536}}, {"/m \xFF", {2, 1024}}};
   insert_row("old", "1", "1 Bytes");
   ASSERT_EQ(populate_treeview(*window), TCL_OK) << Tcl_GetStringResult(interp);
   EXPECT_EQ(rows(), (rows_type{{"/z last", "1", format_size(0)},
@@ -281,8 +289,10 @@ TEST_F(gui_test, populate_shows_each_result_in_list_order) {
 TEST_F(gui_test, close_request_saves_the_geometry_and_destroys_the_window) {
   eval({"wm", "geometry", ".", "640x480+30+40"});
   eval({"update"});
-  const tcl_ref close_script(Tcl_NewStringObj(eval({"wm", "protocol", ".", "WM_DELETE_WINDOW"}).c_str(), -1));
-  ASSERT_EQ(Tcl_EvalObjEx(interp, close_script.get(), TCL_EVAL_GLOBAL), TCL_OK) << Tcl_GetStringResult(interp);
+  const tcl_ref close_script(
+      Tcl_NewStringObj(eval({"wm", "protocol", ".", "WM_DELETE_WINDOW"}).c_str(), -1));
+  ASSERT_EQ(Tcl_EvalObjEx(interp, close_script.get(), TCL_EVAL_GLOBAL), TCL_OK)
+      << Tcl_GetStringResult(interp);
   EXPECT_EQ(Tk_MainWindow(interp), nullptr);
   std::ifstream file(cwd.path / "gui_settings.json");
   ASSERT_TRUE(file) << "no settings file";
@@ -295,7 +305,8 @@ TEST_F(gui_test, close_request_destroys_the_window_even_when_the_save_fails) {
   // A current folder that no longer exists cannot take the settings file.
   fs::remove_all(cwd.path);
   testing::internal::CaptureStdout();
-  const tcl_ref close_script(Tcl_NewStringObj(eval({"wm", "protocol", ".", "WM_DELETE_WINDOW"}).c_str(), -1));
+  const tcl_ref close_script(
+      Tcl_NewStringObj(eval({"wm", "protocol", ".", "WM_DELETE_WINDOW"}).c_str(), -1));
   const int status = Tcl_EvalObjEx(interp, close_script.get(), TCL_EVAL_GLOBAL);
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(status, TCL_OK) << Tcl_GetStringResult(interp);

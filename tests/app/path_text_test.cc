@@ -1,10 +1,11 @@
 // Path text conversions and the reading of Tk's geometry reports; no display needed.
+#include "app/path_text.h"
+
 #include <gtest/gtest.h>
 #include <tcl.h>
 
 #include <string>
 
-#include "app/path_text.h"
 #include "app/tcl_objects.h"
 #include "app/tk_window_port.h"
 #include "tests/app/system_encoding.h"
@@ -15,17 +16,18 @@ TEST(display_text, shows_valid_utf8_as_it_is_and_each_invalid_byte_as_hex) {
     std::string expected;
   } cases[] = {
       {"/plain/ascii path", "/plain/ascii path"},
-      {"/caf\xC3\xA9/\xE6\x97\xA5\xE6\x9C\xAC/\xF0\x9F\x93\x81", "/caf\xC3\xA9/\xE6\x97\xA5\xE6\x9C\xAC/\xF0\x9F\x93\x81"},
+      {"/caf\xC3\xA9/\xE6\x97\xA5\xE6\x9C\xAC/\xF0\x9F\x93\x81",
+       "/caf\xC3\xA9/\xE6\x97\xA5\xE6\x9C\xAC/\xF0\x9F\x93\x81"},
       {"/bad\xFF", "/bad\\xFF"},
-      {"/latin1 caf\xE9!", "/latin1 caf\\xE9!"},                   // lead byte without continuation
-      {"/stray\x80\xBF", "/stray\\x80\\xBF"},                      // continuation bytes alone
-      {"/overlong\xC0\xAF", "/overlong\\xC0\\xAF"},                // overlong '/'
+      {"/latin1 caf\xE9!", "/latin1 caf\\xE9!"},     // lead byte without continuation
+      {"/stray\x80\xBF", "/stray\\x80\\xBF"},        // continuation bytes alone
+      {"/overlong\xC0\xAF", "/overlong\\xC0\\xAF"},  // overlong '/'
       {"/overlong3\xE0\x80\xAF", "/overlong3\\xE0\\x80\\xAF"},
       {"/surrogate\xED\xA0\x80", "/surrogate\\xED\\xA0\\x80"},
       {"/too big\xF4\x90\x80\x80", "/too big\\xF4\\x90\\x80\\x80"},
-      {"/cut\xE6\x97", "/cut\\xE6\\x97"},                          // sequence cut short at the end
+      {"/cut\xE6\x97", "/cut\\xE6\\x97"},  // sequence cut short at the end
       {"/cut\xE6\x97/next", "/cut\\xE6\\x97/next"},
-      {"/max\xF4\x8F\xBF\xBF", "/max\xF4\x8F\xBF\xBF"},            // U+10FFFF is valid
+      {"/max\xF4\x8F\xBF\xBF", "/max\xF4\x8F\xBF\xBF"},  // U+10FFFF is valid
       {"/{brace} [x] $y \\z \"q\"", "/{brace} [x] $y \\z \"q\""},
       {"", ""},
   };
@@ -55,7 +57,8 @@ TEST(native_path, gives_back_the_bytes_the_system_encoding_decoded) {
   Tcl_FindExecutable(nullptr);
   for (const char* encoding : {"iso8859-1", "utf-8"}) {
     const scoped_system_encoding guard(encoding);
-    for (const std::string& bytes : {std::string("/tmp/caf\xC3\xA9 \xE6\x97\xA5"), std::string("/tmp/{a} [b] $c\\d")}) {
+    for (const std::string& bytes :
+         {std::string("/tmp/caf\xC3\xA9 \xE6\x97\xA5"), std::string("/tmp/{a} [b] $c\\d")}) {
       EXPECT_EQ(native_path(decoded_by_tcl(bytes).get()), bytes) << encoding;
     }
   }

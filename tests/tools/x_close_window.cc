@@ -31,8 +31,8 @@ std::optional<std::string> window_title(Display* display, Window window) {
   unsigned long count = 0;
   unsigned long remaining = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(display, window, net_wm_name, 0, 4096, False, utf8_string, &type, &format, &count,
-                         &remaining, &data) == Success &&
+  if (XGetWindowProperty(display, window, net_wm_name, 0, 4096, False, utf8_string, &type, &format,
+                         &count, &remaining, &data) == Success &&
       data != nullptr) {
     std::string title(reinterpret_cast<const char*>(data), count);
     XFree(data);
@@ -58,12 +58,14 @@ bool takes_delete_window(Display* display, Window window, Atom wm_delete_window)
 }
 
 // Depth-first search below parent; returns None if no window matches.
-Window find_window(Display* display, Window parent, const std::string& title, Atom wm_delete_window) {
+Window find_window(Display* display, Window parent, const std::string& title,
+                   Atom wm_delete_window) {
   Window root_return = None;
   Window parent_return = None;
   Window* children = nullptr;
   unsigned int count = 0;
-  if (XQueryTree(display, parent, &root_return, &parent_return, &children, &count) == 0) return None;
+  if (XQueryTree(display, parent, &root_return, &parent_return, &children, &count) == 0)
+    return None;
   Window found = None;
   for (unsigned int i = 0; i < count && found == None; ++i) {
     const auto name = window_title(display, children[i]);
@@ -79,7 +81,9 @@ Window find_window(Display* display, Window parent, const std::string& title, At
 
 // Windows can vanish between listing and querying them; such errors are
 // expected while the tree changes.
-int ignore_error(Display*, XErrorEvent*) { return 0; }
+int ignore_error(Display*, XErrorEvent*) {
+  return 0;
+}
 
 }  // namespace
 
@@ -99,7 +103,8 @@ int main(int argc, char** argv) {
   const Atom wm_protocols = XInternAtom(display, "WM_PROTOCOLS", False);
   const Atom wm_delete_window = XInternAtom(display, "WM_DELETE_WINDOW", False);
 
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_seconds);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_seconds);
   while (true) {
     const Window window = find_window(display, DefaultRootWindow(display), title, wm_delete_window);
     if (window != None) {
@@ -120,6 +125,7 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   XCloseDisplay(display);
-  std::fprintf(stderr, "x_close_window: no window titled \"%s\" within %g s\n", title.c_str(), timeout_seconds);
+  std::fprintf(stderr, "x_close_window: no window titled \"%s\" within %g s\n", title.c_str(),
+               timeout_seconds);
   return 1;
 }
