@@ -16,7 +16,14 @@ class native_file {
   native_file() = default;
   explicit native_file(std::intptr_t handle) : handle_(handle) {}
   native_file(native_file&& other) noexcept : handle_(other.handle_) { other.handle_ = NO_HANDLE; }
-  native_file& operator=(native_file&& other) noexcept;
+  native_file& operator=(native_file&& other) noexcept {
+    if (this != &other) {
+      (void)close();
+      handle_ = other.handle_;
+      other.handle_ = NO_HANDLE;
+    }
+    return *this;
+  }
   native_file(const native_file&) = delete;
   native_file& operator=(const native_file&) = delete;
   ~native_file() { (void)close(); }

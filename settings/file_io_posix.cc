@@ -79,15 +79,6 @@ std::error_code copy_owner_and_mode(int fd, int like) {
 
 }  // namespace
 
-native_file& native_file::operator=(native_file&& other) noexcept {
-  if (this != &other) {
-    (void)close();
-    handle_ = other.handle_;
-    other.handle_ = NO_HANDLE;
-  }
-  return *this;
-}
-
 std::error_code native_file::close() {
   if (!is_open()) return {};
   const int fd = static_cast<int>(handle_);

@@ -23,15 +23,6 @@ DWORD chunk_size(std::size_t size) {
 
 }  // namespace
 
-native_file& native_file::operator=(native_file&& other) noexcept {
-  if (this != &other) {
-    (void)close();
-    handle_ = other.handle_;
-    other.handle_ = NO_HANDLE;
-  }
-  return *this;
-}
-
 std::error_code native_file::close() {
   if (!is_open()) return {};
   const HANDLE handle = reinterpret_cast<HANDLE>(handle_);

@@ -19,25 +19,28 @@ enter_empty_folder() {
 # run_and_close PROGRAM X_CLOSE_WINDOW
 # Starts the program in the current folder on $DISPLAY, sends its window a
 # real WM_DELETE_WINDOW request and waits for it to end by itself. Fails
-# unless the window shows within 20 s and the program then exits with 0
-# within 10 s. Leaves its standard output in run.out, its errors in run.err.
+# unless the window shows within WINDOW_SECONDS (default 20) and the program
+# then exits with 0 within EXIT_SECONDS (default 10). Leaves its standard
+# output in run.out, its errors in run.err. LAUNCHER, when set, is the
+# command that starts the program (wine, for one).
 run_and_close() {
   local program=$1 closer=$2
-  "$program" >run.out 2>run.err &
+  local window_seconds=${WINDOW_SECONDS:-20} exit_seconds=${EXIT_SECONDS:-10}
+  ${LAUNCHER:-} "$program" >run.out 2>run.err &
   local pid=$!
-  if ! "$closer" "$title" 20; then
+  if ! "$closer" "$title" "$window_seconds"; then
     kill "$pid" 2>/dev/null || true
     cat run.err >&2
-    fail "no window titled \"$title\""
+    fail "no window titled \"$title\" within $window_seconds s"
   fi
   local _
-  for _ in $(seq 100); do
+  for _ in $(seq $((exit_seconds * 10))); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
   if kill -0 "$pid" 2>/dev/null; then
     kill "$pid"
-    fail "still running 10 s after the close request"
+    fail "still running $exit_seconds s after the close request"
   fi
   local status=0
   wait "$pid" || status=$?

@@ -32,23 +32,5 @@ stop_wine() {
 # output in run.out and errors in run.err, waits up to 120 s for its window,
 # sends a close request and waits up to 30 s for it to end with status 0.
 run_under_wine() {
-  wine "$1" >run.out 2>run.err &
-  local pid=$!
-  if ! "$x_close_window" "$title" 120; then
-    kill "$pid" 2>/dev/null || true
-    cat run.err >&2
-    fail "no window titled \"$title\" within 120 s"
-  fi
-  local _
-  for _ in $(seq 300); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$pid" 2>/dev/null; then
-    kill "$pid"
-    fail "still running 30 s after the close request"
-  fi
-  local status=0
-  wait "$pid" || status=$?
-  [[ $status -eq 0 ]] || { cat run.err >&2; fail "exit status $status"; }
+  LAUNCHER=wine WINDOW_SECONDS=120 EXIT_SECONDS=30 run_and_close "$1" "$x_close_window"
 }
