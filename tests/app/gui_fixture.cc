@@ -11,27 +11,15 @@
 
 namespace fs = std::filesystem;
 
-temp_folder::temp_folder() {
-  std::string pattern = (fs::temp_directory_path() / "gui_test_XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr)
-    throw std::system_error(errno, std::generic_category(), "mkdtemp");
-  path = pattern;
-}
-
-temp_folder::~temp_folder() {
-  std::error_code ignored;
-  fs::remove_all(path, ignored);
-}
-
-fs::path temp_folder::add_folder(const std::string& relative) const {
-  fs::path folder = path / relative;
+fs::path scratch_tree::add_folder(const std::string& relative) const {
+  fs::path folder = path() / relative;
   fs::create_directories(folder);
   return folder;
 }
 
-void temp_folder::add_file(const std::string& relative, std::size_t size) const {
-  fs::create_directories((path / relative).parent_path());
-  std::ofstream file(path / relative, std::ios::binary);
+void scratch_tree::add_file(const std::string& relative, std::size_t size) const {
+  fs::create_directories((path() / relative).parent_path());
+  std::ofstream file(path() / relative, std::ios::binary);
   file << std::string(size, 'x');
   if (!file) throw std::runtime_error("cannot write " + relative);
 }
@@ -47,7 +35,7 @@ void gui_test::SetUpTestSuite() {
 void gui_test::SetUp() {
   // The close request writes the settings file into the current folder.
   previous_cwd = fs::current_path();
-  fs::current_path(cwd.path);
+  fs::current_path(cwd.path());
 
   rebuild_window(SCALING_96_DPI);
 }

@@ -11,18 +11,14 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "tests/support/temp_folder.h"
 
-// A temporary folder, removed with everything in it at the end of its life.
-struct temp_folder {
-  std::filesystem::path path;
-  temp_folder();
-  ~temp_folder();
-  temp_folder(const temp_folder&) = delete;
-  temp_folder& operator=(const temp_folder&) = delete;
-
-  // Creates the folder relative (and its parents) below path; returns its full path.
+// A temporary folder for a test's tree, removed with everything in it at the
+// end of its life.
+struct scratch_tree : temp_folder {
+  // Creates the folder relative (and its parents) below path(); returns its full path.
   std::filesystem::path add_folder(const std::string& relative) const;
-  // Creates the file relative below path with size bytes.
+  // Creates the file relative below path() with size bytes.
   void add_file(const std::string& relative, std::size_t size) const;
 };
 
@@ -66,5 +62,5 @@ class gui_test : public ::testing::Test {
   Tcl_Interp* interp = nullptr;
   main_window* window = nullptr;
   std::filesystem::path previous_cwd;
-  temp_folder cwd;  // the current folder during the test
+  scratch_tree cwd;  // the current folder during the test
 };

@@ -117,7 +117,7 @@ TEST_F(gui_test, start_up_builds_every_widget_with_its_options_in_packing_order)
 }
 
 TEST_F(gui_test, browse_sets_labels_and_lists_folders_with_files_in_walk_order) {
-  const temp_folder tree;
+  const scratch_tree tree;
   tree.add_file("top.txt", 100);
   tree.add_folder("sub/empty/deep");
   tree.add_file("sub/one.bin", 2000);
@@ -125,12 +125,12 @@ TEST_F(gui_test, browse_sets_labels_and_lists_folders_with_files_in_walk_order) 
   tree.add_file("sub/empty/deep/big.bin", 3 * 1024 * 1024 + 1);
   tree.add_folder("sub/empty/deep/no files here");
 
-  browse(tree.path);
+  browse(tree.path());
 
   EXPECT_EQ(label_text(window->total_file_count_label), "Total file count: 4");
   EXPECT_EQ(label_text(window->total_size_label),
             "Total size: " + format_size(100 + 2000 + 1 + 3 * 1024 * 1024 + 1));
-  const std::string top = text_of(tree.path);
+  const std::string top = text_of(tree.path());
   EXPECT_EQ(rows(), (rows_type{{top, "1", format_size(100)},
                                {top + "/sub", "2", format_size(2001)},
                                {top + "/sub/empty/deep", "1", format_size(3 * 1024 * 1024 + 1)}}));
@@ -139,9 +139,9 @@ TEST_F(gui_test, browse_sets_labels_and_lists_folders_with_files_in_walk_order) 
 }
 
 TEST_F(gui_test, cancelled_chooser_keeps_rows_labels_and_results) {
-  const temp_folder tree;
+  const scratch_tree tree;
   tree.add_file("a.txt", 10);
-  browse(tree.path);
+  browse(tree.path());
   const auto rows_before = rows();
   const auto results_before = window->directory_results.size();
   ASSERT_EQ(rows_before.size(), 1U);
@@ -162,15 +162,15 @@ TEST_F(gui_test, cancel_before_any_browse_leaves_the_window_empty) {
 }
 
 TEST_F(gui_test, tree_without_files_gives_zero_totals_and_empties_the_table) {
-  const temp_folder full;
+  const scratch_tree full;
   full.add_file("a.txt", 10);
-  browse(full.path);
+  browse(full.path());
   ASSERT_EQ(rows().size(), 1U);
 
-  const temp_folder empty;
+  const scratch_tree empty;
   empty.add_folder("x/y");
   empty.add_folder("z");
-  browse(empty.path);
+  browse(empty.path());
 
   EXPECT_EQ(label_text(window->total_file_count_label), "Total file count: 0");
   EXPECT_EQ(label_text(window->total_size_label), "Total size: 0 Bytes");
@@ -178,18 +178,18 @@ TEST_F(gui_test, tree_without_files_gives_zero_totals_and_empties_the_table) {
 }
 
 TEST_F(gui_test, second_browse_after_a_sort_is_in_walk_order_and_keeps_heading_directions) {
-  const temp_folder tree;
+  const scratch_tree tree;
   tree.add_file("a", 1);
   tree.add_file("m/a", 1);
   tree.add_file("m/b", 1);
   tree.add_file("m/c", 1);
   tree.add_file("m/z/a", 1);
   tree.add_file("m/z/b", 1);
-  const std::string top = text_of(tree.path);
+  const std::string top = text_of(tree.path());
   const rows_type walk_order = {{top, "1", format_size(1)},
                                 {top + "/m", "3", format_size(3)},
                                 {top + "/m/z", "2", format_size(2)}};
-  browse(tree.path);
+  browse(tree.path());
   ASSERT_EQ(rows(), walk_order);
 
   click_heading("File Count");  // ascending: top, m/z, m
@@ -199,7 +199,7 @@ TEST_F(gui_test, second_browse_after_a_sort_is_in_walk_order_and_keeps_heading_d
   click_heading("Folder");      // descending: m/z, m, top
   ASSERT_NE(rows(), walk_order);
 
-  browse(tree.path);
+  browse(tree.path());
   EXPECT_EQ(rows(), walk_order);
   // The directions go on from where they were: File Count and Folder, each
   // clicked twice, sort ascending; Total Size sorts descending after a
@@ -207,19 +207,19 @@ TEST_F(gui_test, second_browse_after_a_sort_is_in_walk_order_and_keeps_heading_d
   const rows_type count_ascending = {walk_order[0], walk_order[2], walk_order[1]};
   click_heading("File Count");
   EXPECT_EQ(rows(), count_ascending);
-  browse(tree.path);
+  browse(tree.path());
   click_heading("Folder");
   EXPECT_EQ(rows(), walk_order);
   click_heading("Total Size");
   EXPECT_EQ(rows(), count_ascending);
-  browse(tree.path);
+  browse(tree.path());
   EXPECT_EQ(rows(), walk_order);
   click_heading("Total Size");
   EXPECT_EQ(rows(), (rows_type{walk_order[1], walk_order[2], walk_order[0]}));
 }
 
 TEST_F(gui_test, awkward_path_texts_show_verbatim) {
-  const temp_folder base;
+  const scratch_tree base;
   // Each folder holds one file and the next one, so the walk order is fixed.
   const std::vector<std::string> names = {"-lead {open", "with space", "close}",      "[bracket]",
                                           "$dollar",     "quote\"d",   "back\\slash", ";semi",
@@ -230,12 +230,12 @@ TEST_F(gui_test, awkward_path_texts_show_verbatim) {
     base.add_folder(relative);
     base.add_file(relative + "/f", 7);
   }
-  const fs::path chosen = base.path / names.front();
+  const fs::path chosen = base.path() / names.front();
 
   browse(chosen);
 
   rows_type expected;
-  std::string path = text_of(base.path);
+  std::string path = text_of(base.path());
   for (const std::string& name : names) {
     path += "/" + name;
     expected.push_back({path, "1", format_size(7)});
@@ -250,7 +250,7 @@ TEST_F(gui_test, names_show_as_utf8_in_any_locale_and_undecodable_bytes_keep_the
   for (const char* encoding : {"iso8859-1", "utf-8"}) {
     SCOPED_TRACE(encoding);
     const scoped_system_encoding guard(encoding);
-    const temp_folder base;
+    const scratch_tree base;
     const std::string root_name = "caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC";
     base.add_folder(root_name + "/bad\xFF\xFE name/ok \xF0\x9F\x93\x81");
     base.add_file(root_name + "/a", 3);
@@ -259,7 +259,7 @@ TEST_F(gui_test, names_show_as_utf8_in_any_locale_and_undecodable_bytes_keep_the
     base.add_file(root_name + "/bad\xFF\xFE name/ok \xF0\x9F\x93\x81/d", 9);
 
     // The chooser lists folders the way Tcl decodes names: with the system encoding.
-    Tcl_SetVar2Ex(interp, "test_base", nullptr, text_obj(base.path.native()), TCL_GLOBAL_ONLY);
+    Tcl_SetVar2Ex(interp, "test_base", nullptr, text_obj(base.path().native()), TCL_GLOBAL_ONLY);
     ASSERT_EQ(
         Tcl_Eval(
             interp,
@@ -267,7 +267,7 @@ TEST_F(gui_test, names_show_as_utf8_in_any_locale_and_undecodable_bytes_keep_the
         TCL_OK);
     browse(std::string_view("unused"));
 
-    const std::string top = text_of(base.path) + "/" + root_name;
+    const std::string top = text_of(base.path()) + "/" + root_name;
     EXPECT_EQ(rows(),
               (rows_type{{top, "1", format_size(3)},
                          {top + "/bad\\xFF\\xFE name", "2", format_size(11)},
@@ -294,7 +294,7 @@ TEST_F(gui_test, close_request_saves_the_geometry_and_destroys_the_window) {
   ASSERT_EQ(Tcl_EvalObjEx(interp, close_script.get(), TCL_EVAL_GLOBAL), TCL_OK)
       << Tcl_GetStringResult(interp);
   EXPECT_EQ(Tk_MainWindow(interp), nullptr);
-  std::ifstream file(cwd.path / "gui_settings.json");
+  std::ifstream file(cwd.path() / "gui_settings.json");
   ASSERT_TRUE(file) << "no settings file";
   std::string saved;
   std::getline(file, saved);
@@ -303,7 +303,7 @@ TEST_F(gui_test, close_request_saves_the_geometry_and_destroys_the_window) {
 
 TEST_F(gui_test, close_request_destroys_the_window_even_when_the_save_fails) {
   // A current folder that no longer exists cannot take the settings file.
-  fs::remove_all(cwd.path);
+  fs::remove_all(cwd.path());
   testing::internal::CaptureStdout();
   const tcl_ref close_script(
       Tcl_NewStringObj(eval({"wm", "protocol", ".", "WM_DELETE_WINDOW"}).c_str(), -1));
@@ -322,9 +322,9 @@ TEST_F(gui_test, chooser_is_asked_for_an_existing_folder) {
 
 // While the walk runs, the window shows no stale totals above an empty table.
 TEST_F(gui_test, labels_and_rows_are_blank_while_the_scan_runs) {
-  const temp_folder tree;
+  const scratch_tree tree;
   tree.add_file("a.txt", 10);
-  browse(tree.path);
+  browse(tree.path());
   ASSERT_EQ(label_text(window->total_file_count_label), "Total file count: 1");
 
   std::string count_during, size_during;
@@ -335,7 +335,7 @@ TEST_F(gui_test, labels_and_rows_are_blank_while_the_scan_runs) {
     rows_during = row_ids().size();
     return scan_folder(path, results);
   };
-  browse(tree.path);
+  browse(tree.path());
   EXPECT_EQ(count_during, "");
   EXPECT_EQ(size_during, "");
   EXPECT_EQ(rows_during, 0U);
@@ -347,11 +347,11 @@ TEST_F(gui_test, labels_and_rows_are_blank_while_the_scan_runs) {
 // previous rows in their order, both totals and the results, one line on
 // standard error, and no dialog.
 TEST_F(gui_test, failed_scan_keeps_the_previous_rows_totals_and_results) {
-  const temp_folder tree;
+  const scratch_tree tree;
   tree.add_file("top", 10);
   tree.add_file("a/one", 1);
   tree.add_file("b/two", 100);
-  browse(tree.path);
+  browse(tree.path());
   click_heading("Total Size");
   const auto rows_before = rows();
   const auto ids_before = row_ids();
@@ -375,7 +375,7 @@ TEST_F(gui_test, failed_scan_keeps_the_previous_rows_totals_and_results) {
       return {};
     };
     testing::internal::CaptureStderr();
-    browse(tree.path);
+    browse(tree.path());
     eval({"update"});
     const std::string err = testing::internal::GetCapturedStderr();
 

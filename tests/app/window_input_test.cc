@@ -244,7 +244,7 @@ TEST_F(window_input_test, row_menu_copies_the_path_of_the_clicked_row) {
 // They must reach a window that ignores them, not open the chooser again or
 // sort the new rows.
 TEST_F(window_input_test, clicks_queued_during_a_scan_are_dropped) {
-  const temp_folder tree;
+  const scratch_tree tree;
   // The top folder comes first and is neither the smallest nor the largest,
   // so that a sort by size in either direction changes the order.
   tree.add_file("top", 10);
@@ -267,7 +267,7 @@ TEST_F(window_input_test, clicks_queued_during_a_scan_are_dropped) {
   ASSERT_EQ(eval({window->treeview, "identify", "region", heading_x, "8"}), "heading");
   ASSERT_EQ(eval({window->treeview, "identify", "column", heading_x, "8"}), "#3");
 
-  Tcl_SetVar2Ex(interp, "test_chooser_answer", nullptr, text_obj(tree.path.native()),
+  Tcl_SetVar2Ex(interp, "test_chooser_answer", nullptr, text_obj(tree.path().native()),
                 TCL_GLOBAL_ONLY);
   eval({window->browse_button, "invoke"});
   const auto walk_order = rows();

@@ -127,7 +127,7 @@ TEST_F(gui_test, minimum_size_keeps_header_button_labels_and_rows_visible) {
 }
 
 TEST_F(gui_test, saved_geometry_below_the_minimum_size_is_raised_to_it) {
-  std::ofstream(cwd.path / "gui_settings.json")
+  std::ofstream(cwd.path() / "gui_settings.json")
       << R"({"width": 120, "height": 90, "x": 30, "y": 40})";
   rebuild_window(SCALING_96_DPI);
   eval({"update"});

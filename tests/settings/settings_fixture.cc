@@ -9,28 +9,16 @@
 namespace fs = std::filesystem;
 
 scoped_temp_cwd::scoped_temp_cwd() : previous_(fs::current_path()) {
-  std::random_device seed;
-  std::mt19937_64 random(seed());
-  for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-    fs::path candidate = fs::temp_directory_path() / ("settings_test-" + std::to_string(random()));
-    if (fs::create_directory(candidate)) path_ = candidate;
-  }
-  if (path_.empty()) throw std::runtime_error("cannot create a scratch directory");
-  // The unprivileged child must be able to look inside.
-  fs::permissions(path_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                             fs::perms::others_read | fs::perms::others_exec);
-  fs::current_path(path_);
+  // temp_folder makes it searchable by an unprivileged child too.
+  if (path().empty()) throw std::runtime_error("cannot create a scratch directory");
+  fs::current_path(path());
 }
 
+// The folder itself goes with folder_, whatever the tests did to its
+// permissions.
 scoped_temp_cwd::~scoped_temp_cwd() {
   std::error_code ignored;
   fs::current_path(previous_, ignored);
-  // Tests take permissions away; give them back so that the tree can go.
-  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-  for (const auto& entry : fs::recursive_directory_iterator(path_, ignored)) {
-    fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-  }
-  fs::remove_all(path_, ignored);
 }
 
 window_port fake_window::port() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "settings/window_settings.h"
+#include "tests/support/temp_folder.h"
 
 // Makes a fresh, world-searchable directory the current directory for its
 // lifetime; returns to the previous one and removes the tree afterwards.
@@ -19,11 +20,11 @@ class scoped_temp_cwd {
   scoped_temp_cwd(const scoped_temp_cwd&) = delete;
   scoped_temp_cwd& operator=(const scoped_temp_cwd&) = delete;
 
-  const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& path() const { return folder_.path(); }
 
  private:
   std::filesystem::path previous_;
-  std::filesystem::path path_;
+  temp_folder folder_;
 };
 
 // A window that records every geometry request. By default it accepts

@@ -20,6 +20,6 @@ class temp_folder {
   std::filesystem::path path_;
 };
 
-// Removes the folder at path and everything below it. Returns false when
-// something was left behind.
+// Removes the folder at path and everything below it (a folder already gone
+// counts as removed). Returns false when something was left behind.
 bool remove_tree(const std::filesystem::path& path);

@@ -3,6 +3,7 @@
 // rather than keeping every level open, and making folders accessible before
 // entering them, for trees that tests made unreadable.
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,5 +81,6 @@ bool empty_and_close(int fd) {
 bool remove_tree(const std::filesystem::path& path) {
   ::chmod(path.c_str(), 0700);
   const int fd = ::open(path.c_str(), FOLDER_FLAGS);
-  return fd >= 0 && empty_and_close(fd) && ::rmdir(path.c_str()) == 0;
+  if (fd < 0) return errno == ENOENT;  // a test may remove its folder itself
+  return empty_and_close(fd) && ::rmdir(path.c_str()) == 0;
 }
