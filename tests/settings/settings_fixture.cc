@@ -8,19 +8,6 @@
 
 namespace fs = std::filesystem;
 
-scoped_temp_cwd::scoped_temp_cwd() : previous_(fs::current_path()) {
-  // temp_folder makes it searchable by an unprivileged child too.
-  if (path().empty()) throw std::runtime_error("cannot create a scratch directory");
-  fs::current_path(path());
-}
-
-// The folder itself goes with folder_, whatever the tests did to its
-// permissions.
-scoped_temp_cwd::~scoped_temp_cwd() {
-  std::error_code ignored;
-  fs::current_path(previous_, ignored);
-}
-
 window_port fake_window::port() {
   window_port port;
   port.request_geometry = [this](const std::string& geometry) {

@@ -1,5 +1,6 @@
-// Test helpers for the settings file: a scratch current directory and a fake
-// window that judges geometries roughly as Tk does.
+// Test helpers for the settings file: a fake window that judges geometries
+// roughly as Tk does (the scratch working folder is scoped_temp_cwd of
+// tests/support/temp_folder.h).
 #pragma once
 
 #include <filesystem>
@@ -10,22 +11,6 @@
 
 #include "settings/window_settings.h"
 #include "tests/support/temp_folder.h"
-
-// Makes a fresh, world-searchable directory the current directory for its
-// lifetime; returns to the previous one and removes the tree afterwards.
-class scoped_temp_cwd {
- public:
-  scoped_temp_cwd();
-  ~scoped_temp_cwd();
-  scoped_temp_cwd(const scoped_temp_cwd&) = delete;
-  scoped_temp_cwd& operator=(const scoped_temp_cwd&) = delete;
-
-  const std::filesystem::path& path() const { return folder_.path(); }
-
- private:
-  std::filesystem::path previous_;
-  temp_folder folder_;
-};
 
 // A window that records every geometry request. By default it accepts
 // "WxH" and "WxH+X+Y" with decimal numbers (a minus allowed in the position)

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <random>
+#include <stdexcept>
 #include <system_error>
 
 temp_folder::temp_folder() {
@@ -38,4 +39,17 @@ temp_folder::~temp_folder() {
   if (!path_.empty() && !remove_tree(path_)) {
     ADD_FAILURE() << "could not remove " << path_;
   }
+}
+
+scoped_temp_cwd::scoped_temp_cwd() : previous_(std::filesystem::current_path()) {
+  // temp_folder makes it searchable by an unprivileged child too.
+  if (path().empty()) throw std::runtime_error("cannot create a scratch directory");
+  std::filesystem::current_path(path());
+}
+
+// The folder itself goes with folder_, whatever the tests did to its
+// permissions.
+scoped_temp_cwd::~scoped_temp_cwd() {
+  std::error_code ignored;
+  std::filesystem::current_path(previous_, ignored);
 }

@@ -23,3 +23,19 @@ class temp_folder {
 // Removes the folder at path and everything below it (a folder already gone
 // counts as removed). Returns false when something was left behind.
 bool remove_tree(const std::filesystem::path& path);
+
+// Makes a fresh, world-searchable directory the current directory for its
+// lifetime; returns to the previous one and removes the tree afterwards.
+class scoped_temp_cwd {
+ public:
+  scoped_temp_cwd();
+  ~scoped_temp_cwd();
+  scoped_temp_cwd(const scoped_temp_cwd&) = delete;
+  scoped_temp_cwd& operator=(const scoped_temp_cwd&) = delete;
+
+  const std::filesystem::path& path() const { return folder_.path(); }
+
+ private:
+  std::filesystem::path previous_;
+  temp_folder folder_;
+};
