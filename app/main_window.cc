@@ -82,13 +82,9 @@ int delete_all_rows(main_window& window) {
   return forget_rows(window);
 }
 
-std::string decimal_text(std::uint64_t value) {
-  std::array<char, 24> digits{};
-  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
-  return std::string(digits.data(), end);
-}
-
-std::string number_text(long long value) {
+// The decimal text of a whole number of any width or sign.
+template <typename integer>
+std::string decimal_text(integer value) {
   std::array<char, 24> digits{};
   const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
   return std::string(digits.data(), end);
@@ -335,7 +331,7 @@ void set_minimum_size(main_window& w) {
       std::max(title_width, requested_width - folder_width + scaled(w.scale, FOLDER_MIN_WIDTH));
   const long long min_height = requested_height - std::max(0LL, table_rows - MIN_VISIBLE_ROWS) *
                                                       static_cast<long long>(w.row_height);
-  run(interp, {"wm", "minsize", w.root, number_text(min_width), number_text(min_height)});
+  run(interp, {"wm", "minsize", w.root, decimal_text(min_width), decimal_text(min_height)});
 }
 
 void build_widgets(main_window& w) {
@@ -343,7 +339,7 @@ void build_widgets(main_window& w) {
   const auto run_step = [interp](std::initializer_list<std::string_view> words) {
     run(interp, words);
   };
-  const auto px = [&w](int layout_pixels) { return number_text(scaled(w.scale, layout_pixels)); };
+  const auto px = [&w](int layout_pixels) { return decimal_text(scaled(w.scale, layout_pixels)); };
   const auto px_pair = [&px](int before, int after) { return list_text({px(before), px(after)}); };
   const std::string& tree = w.treeview;
 
@@ -375,7 +371,7 @@ void build_widgets(main_window& w) {
   run_step({"pack", w.scrollbar, "-side", "right", "-fill", "y"});
 
   run_step({w.style, "configure", "Treeview.Heading", "-font", "Helvetica 10 bold"});
-  run_step({w.style, "configure", "Treeview", "-rowheight", number_text(w.row_height), "-font",
+  run_step({w.style, "configure", "Treeview", "-rowheight", decimal_text(w.row_height), "-font",
             "Helvetica 10"});
   run_step({w.style, "map", "Treeview", "-bordercolor", list_text({"focus", FOCUS_BORDER_COLOR}),
             "-lightcolor", list_text({"focus", FOCUS_LIGHT_COLOR}), "-darkcolor",
@@ -397,11 +393,11 @@ void build_widgets(main_window& w) {
 
   // The number columns keep their width, so that spare width goes to Folder.
   const int number_min_width = number_column_min_width(w);
-  const std::string number_width = number_text(std::max(scaled(w.scale, 100), number_min_width));
+  const std::string number_width = decimal_text(std::max(scaled(w.scale, 100), number_min_width));
   run_step({tree, "column", "Folder", "-width", px(400), "-anchor", "w"});
   for (const char* column : {"File Count", "Total Size"}) {
     run_step({tree, "column", column, "-width", number_width, "-anchor", "center", "-stretch", "0",
-              "-minwidth", number_text(number_min_width)});
+              "-minwidth", decimal_text(number_min_width)});
   }
 
   run_step({w.scrollbar, "configure", "-command", list_text({tree, "yview"})});

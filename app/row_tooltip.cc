@@ -17,16 +17,6 @@ constexpr int POINTER_OFFSET_X = 12;
 constexpr int POINTER_OFFSET_Y = 20;
 constexpr int SCREEN_MARGIN = 8;
 
-// Reads the list elements of obj; false if it is not a list.
-bool list_elements(Tcl_Interp* interp, Tcl_Obj* obj, std::vector<std::string_view>& elements) {
-  int count = 0;
-  Tcl_Obj** objv = nullptr;
-  if (Tcl_ListObjGetElements(interp, obj, &count, &objv) != TCL_OK) return false;
-  elements.clear();
-  for (int i = 0; i < count; ++i) elements.push_back(obj_text(objv[i]));
-  return true;
-}
-
 bool query_int(Tcl_Interp* interp, std::initializer_list<std::string_view> words, int& value) {
   return eval_texts(interp, words) == TCL_OK &&
          Tcl_GetIntFromObj(interp, Tcl_GetObjResult(interp), &value) == TCL_OK;
@@ -40,8 +30,8 @@ void show_row_tooltip(main_window& window) {
     return;
   if (eval_texts(interp, {tree, "item", window.tooltip.row, "-values"}) != TCL_OK) return;
   const tcl_ref values(Tcl_GetObjResult(interp));
-  std::vector<std::string_view> cells;
-  if (!list_elements(interp, values.get(), cells) || cells.size() < 3) return;
+  std::vector<std::string> cells;
+  if (!list_texts(interp, values.get(), cells) || cells.size() < 3) return;
   if (eval_texts(interp, {window.tooltip_label, "configure", "-text",
                           tooltip_text(cells[0], cells[1], cells[2])}) != TCL_OK) {
     return;

@@ -60,15 +60,6 @@ bool tree_query(main_window& window, std::initializer_list<std::string_view> wor
   return true;
 }
 
-bool list_elements(Tcl_Interp* interp, Tcl_Obj* list, std::vector<std::string>& elements) {
-  int count = 0;
-  Tcl_Obj** objv = nullptr;
-  if (Tcl_ListObjGetElements(interp, list, &count, &objv) != TCL_OK) return false;
-  elements.clear();
-  for (int i = 0; i < count; ++i) elements.emplace_back(obj_text(objv[i]));
-  return true;
-}
-
 // The first or the last top-level row, or "" when the table is empty.
 bool end_row(main_window& window, bool last, std::string& row) {
   if (eval_texts(window.interp, {window.treeview, "children", ""}) != TCL_OK) return false;
@@ -104,7 +95,7 @@ int row_cells(main_window& window, const std::string& row, std::vector<std::stri
   if (eval_texts(window.interp, {window.treeview, "item", row, "-values"}) != TCL_OK)
     return TCL_ERROR;
   const tcl_ref values(Tcl_GetObjResult(window.interp));
-  return list_elements(window.interp, values.get(), cells) ? TCL_OK : TCL_ERROR;
+  return list_texts(window.interp, values.get(), cells) ? TCL_OK : TCL_ERROR;
 }
 
 int check_no_arguments(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
@@ -133,7 +124,7 @@ int copy_rows_command(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* co
     if (eval_texts(interp, {window.treeview, "selection"}) != TCL_OK) return TCL_ERROR;
     const tcl_ref selection(Tcl_GetObjResult(interp));
     std::vector<std::string> ids;
-    if (!list_elements(interp, selection.get(), ids)) return TCL_ERROR;
+    if (!list_texts(interp, selection.get(), ids)) return TCL_ERROR;
     if (ids.empty()) {
       Tcl_ResetResult(interp);
       return TCL_OK;
@@ -240,7 +231,7 @@ int row_menu_command(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* con
     if (eval_texts(interp, {window.treeview, "selection"}) != TCL_OK) return TCL_ERROR;
     const tcl_ref selection(Tcl_GetObjResult(interp));
     std::vector<std::string> selected;
-    if (!list_elements(interp, selection.get(), selected)) return TCL_ERROR;
+    if (!list_texts(interp, selection.get(), selected)) return TCL_ERROR;
     std::string ignored;
     if (std::find(selected.begin(), selected.end(), row) == selected.end() &&
         !tree_query(window, {"selection", "set", row}, ignored)) {

@@ -65,6 +65,15 @@ std::string result_text(Tcl_Interp* interp) {
   return std::string(obj_text(Tcl_GetObjResult(interp)));
 }
 
+bool list_texts(Tcl_Interp* interp, Tcl_Obj* list, std::vector<std::string>& elements) {
+  int count = 0;
+  Tcl_Obj** objv = nullptr;
+  if (Tcl_ListObjGetElements(interp, list, &count, &objv) != TCL_OK) return false;
+  elements.clear();
+  for (int i = 0; i < count; ++i) elements.emplace_back(obj_text(objv[i]));
+  return true;
+}
+
 bool find_direct_command(Tcl_Interp* interp, const std::string& name, direct_command& command) {
   if (Tcl_GetCommandInfo(interp, name.c_str(), &command.info) != 0 &&
       command.info.objProc != nullptr) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 // Holds one reference to a Tcl object for as long as it lives.
 struct tcl_ref {
@@ -53,6 +54,10 @@ int eval_texts(Tcl_Interp* interp, std::initializer_list<std::string_view> words
 
 // The interpreter's current result as text.
 std::string result_text(Tcl_Interp* interp);
+
+// Stores in elements the texts of the elements of the list list. Returns
+// false, with the error in the interpreter's result, when it is no list.
+bool list_texts(Tcl_Interp* interp, Tcl_Obj* list, std::vector<std::string>& elements);
 
 // Runs body, which returns TCL_OK or TCL_ERROR, and turns anything it throws
 // into TCL_ERROR with the exception's text in the interpreter's result, so
