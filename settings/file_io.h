@@ -52,18 +52,28 @@ enum class read_result {
 
 // Opens path without waiting for anything (a FIFO does not block for a
 // writer), checks what was opened, and reads it whole only when it is a
-// regular file of at most max_size bytes.
+// regular file of at most max_size bytes, once no save holds its lock
+// (lock_for_saving).
 read_result read_regular_file(const std::filesystem::path& path, std::size_t max_size,
                               std::string& text, std::error_code& error);
 
 // Opens the existing file at path for writing, neither emptying it nor
-// following a symbolic link at the last step, and without waiting for
-// anything.
+// waiting for anything. On POSIX systems a symbolic link at the last step is
+// not followed: the caller has resolved links itself. The Windows library
+// cannot resolve them, so there the file a link names is opened.
 std::error_code open_for_update(const std::filesystem::path& path, native_file& file);
+
+// Waits until this process holds the advisory lock of the file for saving;
+// closing the file gives it up. read_regular_file waits for it too.
+std::error_code lock_for_saving(const native_file& file);
 
 struct file_facts {
   bool regular = false;
   std::uintmax_t link_count = 0;
+  std::uintmax_t size = 0;
+  // Extended attributes (an access ACL is one) that a new file would not
+  // carry; always false where the system has none.
+  bool has_attributes = false;
 };
 std::error_code describe_file(const native_file& file, file_facts& facts);
 
@@ -81,15 +91,14 @@ std::error_code create_temporary(const std::filesystem::path& path, const native
 // errc::file_exists when that is taken.
 std::error_code name_temporary(const native_file& file, const std::filesystem::path& path);
 
-// Writes all of text at the file's current position.
-std::error_code write_all(const native_file& file, std::string_view text);
+// Writes all of text from the start of the file, over what is there.
+std::error_code write_from_start(const native_file& file, std::string_view text);
+
+// Cuts the file to size bytes.
+std::error_code cut_to_size(const native_file& file, std::uintmax_t size);
 
 // Forces what was written to the storage device.
 std::error_code flush_to_storage(const native_file& file);
-
-// Makes text the whole content of an existing file, in place: written from
-// the start, the rest cut off, then flushed to the storage device.
-std::error_code overwrite(const native_file& file, std::string_view text);
 
 // The id of this process, so that temporary names differ between processes.
 unsigned long current_process_id();
@@ -97,10 +106,12 @@ unsigned long current_process_id();
 // Whether a process with this id may still be running; true when in doubt.
 bool process_is_running(unsigned long id);
 
-// The points a save passes on its way to replacing the settings file, in
-// this order. Tests stop a save at each one to show what a process killed
-// there leaves behind.
-enum class save_step { created, written, flushed, named, replaced };
+// The points a save passes, in this order: the first five on its way to
+// replacing the settings file, the last two when it writes the file in place
+// (the new text padded with spaces to the old length, then the length cut).
+// Tests stop a save at each one to show what a reader, or a process killed
+// there, finds.
+enum class save_step { created, written, flushed, named, replaced, padded, cut };
 
 // Called at each save_step when set. Only tests set it.
 inline void (*save_step_reached)(save_step step) = nullptr;

@@ -1,7 +1,11 @@
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/xattr.h>
+#endif
 
 #include <cerrno>
 #include <climits>
@@ -108,6 +112,10 @@ read_result read_regular_file(const std::filesystem::path& path, std::size_t max
   if (status.st_size < 0 || static_cast<std::uintmax_t>(status.st_size) > max_size) {
     return read_result::too_large;
   }
+  // A save in place holds the exclusive lock until the file is whole again.
+  while (::flock(fd, LOCK_SH) != 0) {
+    if (errno != EINTR) break;  // a file system without locks: read anyway
+  }
   // The size can be wrong (files under /proc say 0) or grow while reading.
   text.clear();
   if ((error = read_up_to(fd, max_size, text))) return read_result::read_failed;
@@ -122,11 +130,25 @@ std::error_code open_for_update(const std::filesystem::path& path, native_file& 
   return {};
 }
 
+std::error_code lock_for_saving(const native_file& file) {
+  while (::flock(descriptor(file), LOCK_EX) != 0) {
+    if (errno != EINTR) return last_error();
+  }
+  return {};
+}
+
 std::error_code describe_file(const native_file& file, file_facts& facts) {
   struct stat status {};
   if (::fstat(descriptor(file), &status) != 0) return last_error();
   facts.regular = S_ISREG(status.st_mode);
   facts.link_count = status.st_nlink;
+  facts.size = static_cast<std::uintmax_t>(status.st_size);
+#ifdef __linux__
+  // The size of the list of names; a file system without them says so.
+  const ssize_t names = ::flistxattr(descriptor(file), nullptr, 0);
+  if (names < 0 && errno != ENOTSUP) return last_error();
+  facts.has_attributes = names > 0;
+#endif
   return {};
 }
 
@@ -154,15 +176,21 @@ std::error_code name_temporary(const native_file& file, const std::filesystem::p
   return {};
 }
 
-std::error_code write_all(const native_file& file, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(descriptor(file), text.data(), text.size());
+std::error_code write_from_start(const native_file& file, std::string_view text) {
+  for (std::size_t done = 0; done < text.size();) {
+    const ssize_t written = ::pwrite(descriptor(file), text.data() + done, text.size() - done,
+                                     static_cast<off_t>(done));
     if (written < 0) {
       if (errno == EINTR) continue;
       return last_error();
     }
-    text.remove_prefix(static_cast<std::size_t>(written));
+    done += static_cast<std::size_t>(written);
   }
+  return {};
+}
+
+std::error_code cut_to_size(const native_file& file, std::uintmax_t size) {
+  if (::ftruncate(descriptor(file), static_cast<off_t>(size)) != 0) return last_error();
   return {};
 }
 
@@ -171,15 +199,6 @@ std::error_code flush_to_storage(const native_file& file) {
   // place of the settings on file systems that delay allocation.
   if (::fsync(descriptor(file)) != 0) return last_error();
   return {};
-}
-
-std::error_code overwrite(const native_file& file, std::string_view text) {
-  // The new text goes over the old before the rest is cut off, so the file
-  // is never empty on the way.
-  if (::lseek(descriptor(file), 0, SEEK_SET) != 0) return last_error();
-  if (std::error_code error = write_all(file, text)) return error;
-  if (::ftruncate(descriptor(file), static_cast<off_t>(text.size())) != 0) return last_error();
-  return flush_to_storage(file);
 }
 
 unsigned long current_process_id() {

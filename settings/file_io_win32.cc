@@ -21,6 +21,15 @@ DWORD chunk_size(std::size_t size) {
   return size > 0x10000000 ? 0x10000000 : static_cast<DWORD>(size);
 }
 
+// Windows locks byte ranges and refuses reads inside a locked one, so the
+// save lock covers a byte far beyond any settings file instead of its text.
+OVERLAPPED save_lock_range() {
+  OVERLAPPED far_byte{};
+  far_byte.Offset = 0xFFFFFFFE;
+  far_byte.OffsetHigh = 0x7FFFFFFF;
+  return far_byte;
+}
+
 }  // namespace
 
 std::error_code native_file::close() {
@@ -55,6 +64,10 @@ read_result read_regular_file(const std::filesystem::path& path, std::size_t max
       (static_cast<std::uintmax_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
   if (size > max_size) return read_result::too_large;
 
+  // A save in place holds the exclusive lock until the file is whole again;
+  // without a lock (a file system that has none) the file is read anyway.
+  OVERLAPPED far_byte = save_lock_range();
+  (void)::LockFileEx(handle, 0, 0, 1, 0, &far_byte);
   text.clear();
   char buffer[4096];
   while (text.size() <= max_size) {
@@ -79,12 +92,22 @@ std::error_code open_for_update(const std::filesystem::path& path, native_file& 
   return {};
 }
 
+std::error_code lock_for_saving(const native_file& file) {
+  OVERLAPPED far_byte = save_lock_range();
+  if (!::LockFileEx(handle_of(file), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &far_byte)) {
+    return last_error();
+  }
+  return {};
+}
+
 std::error_code describe_file(const native_file& file, file_facts& facts) {
   BY_HANDLE_FILE_INFORMATION information{};
   if (!::GetFileInformationByHandle(handle_of(file), &information)) return last_error();
   facts.regular = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
                   ::GetFileType(handle_of(file)) == FILE_TYPE_DISK;
   facts.link_count = information.nNumberOfLinks;
+  facts.size =
+      (static_cast<std::uintmax_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
   return {};
 }
 
@@ -112,7 +135,9 @@ std::error_code name_temporary(const native_file&, const std::filesystem::path&)
   return std::make_error_code(std::errc::operation_not_supported);
 }
 
-std::error_code write_all(const native_file& file, std::string_view text) {
+std::error_code write_from_start(const native_file& file, std::string_view text) {
+  LARGE_INTEGER start{};
+  if (!::SetFilePointerEx(handle_of(file), start, nullptr, FILE_BEGIN)) return last_error();
   while (!text.empty()) {
     DWORD written = 0;
     if (!::WriteFile(handle_of(file), text.data(), chunk_size(text.size()), &written, nullptr)) {
@@ -123,17 +148,19 @@ std::error_code write_all(const native_file& file, std::string_view text) {
   return {};
 }
 
-std::error_code flush_to_storage(const native_file& file) {
-  if (!::FlushFileBuffers(handle_of(file))) return last_error();
+std::error_code cut_to_size(const native_file& file, std::uintmax_t size) {
+  LARGE_INTEGER end{};
+  end.QuadPart = static_cast<LONGLONG>(size);
+  if (!::SetFilePointerEx(handle_of(file), end, nullptr, FILE_BEGIN) ||
+      !::SetEndOfFile(handle_of(file))) {
+    return last_error();
+  }
   return {};
 }
 
-std::error_code overwrite(const native_file& file, std::string_view text) {
-  LARGE_INTEGER start{};
-  if (!::SetFilePointerEx(handle_of(file), start, nullptr, FILE_BEGIN)) return last_error();
-  if (std::error_code error = write_all(file, text)) return error;
-  if (!::SetEndOfFile(handle_of(file))) return last_error();
-  return flush_to_storage(file);
+std::error_code flush_to_storage(const native_file& file) {
+  if (!::FlushFileBuffers(handle_of(file))) return last_error();
+  return {};
 }
 
 unsigned long current_process_id() {

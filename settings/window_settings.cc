@@ -1,7 +1,9 @@
 #include "settings/window_settings.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -199,11 +201,45 @@ failure resolve_settings_target(fs::path& target) {
   }
 }
 
-failure write_in_place(const native_file& existing, const std::string& text,
-                       const std::string& shown) {
-  if (std::error_code error = overwrite(existing, text)) {
+// Makes text the content of the file without replacing it. The new text,
+// padded with spaces to the old length (JSON allows white space after the
+// object), goes over the old one before the length is cut, and each step
+// reaches the storage device before the next, so a reader, or the next start
+// after a crash, finds one whole object at every moment. The caller holds
+// the save lock, so no other save writes in between.
+failure write_in_place(const native_file& file, const std::string& text, const std::string& shown) {
+  file_facts facts;
+  std::error_code error = describe_file(file, facts);
+  std::string padded = text;
+  // A file larger than any load accepts holds no settings worth keeping whole.
+  if (!error && facts.size > text.size() && facts.size <= MAX_SETTINGS_SIZE) {
+    padded.resize(facts.size, ' ');
+  }
+  if (!error && !(error = write_from_start(file, padded)) && !(error = flush_to_storage(file))) {
+    reached(save_step::padded);
+    if (!(error = cut_to_size(file, text.size())) && !(error = flush_to_storage(file))) {
+      reached(save_step::cut);
+    }
+  }
+  if (error) return error_text("cannot write " + shown, error);
+  return std::nullopt;
+}
+
+// Opens the existing file for writing and takes its save lock, which is held
+// until the file is closed, or says why the file is left alone.
+failure open_locked(const fs::path& target, const std::string& shown, native_file& file,
+                    file_facts& facts) {
+  // A file this user may not write stays as it is.
+  if (std::error_code error = open_for_update(target, file)) {
     return error_text("cannot write " + shown, error);
   }
+  if (std::error_code error = lock_for_saving(file)) {
+    return error_text("cannot write " + shown, error);
+  }
+  if (std::error_code error = describe_file(file, facts)) {
+    return error_text("cannot examine " + shown, error);
+  }
+  if (!facts.regular) return "cannot replace " + shown + ": not a regular file";
   return std::nullopt;
 }
 
@@ -213,34 +249,45 @@ failure write_in_place(const native_file& existing, const std::string& text,
 // process no longer runs.
 void remove_leftovers(const fs::path& folder, const fs::path& file_name) {
   const fs::path::string_type prefix = file_name.native() + fs::path(".tmp-").native();
-  const unsigned long own_id = current_process_id();
   std::error_code error;
   for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
        entry.increment(error)) {
     const fs::path::string_type name = entry->path().filename().native();
     if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
-    unsigned long id = 0;
-    std::size_t at = prefix.size();
-    bool valid = true;
-    for (; at < name.size() && name[at] != '-'; ++at) {
-      if (name[at] < '0' || name[at] > '9' || id > (ULONG_MAX - 9) / 10) valid = false;
-      if (valid) id = id * 10 + static_cast<unsigned long>(name[at] - '0');
+    // What follows the prefix, with every character that cannot be part of
+    // "PID-N" made one that fails the parse.
+    std::string rest;
+    for (std::size_t at = prefix.size(); at < name.size(); ++at) {
+      const auto c = name[at];
+      rest += (c == '-' || (c >= '0' && c <= '9')) ? static_cast<char>(c) : 'x';
     }
-    valid = valid && at > prefix.size() && at + 1 < name.size();
-    for (++at; valid && at < name.size(); ++at) valid = name[at] >= '0' && name[at] <= '9';
-    if (!valid || id == own_id || process_is_running(id)) continue;
+    const char* const last = rest.data() + rest.size();
+    unsigned long id = 0;
+    const auto [dash, failed] = std::from_chars(rest.data(), last, id);
+    if (failed != std::errc() || dash + 1 >= last || *dash != '-' ||
+        !std::all_of(dash + 1, last, [](char c) { return c >= '0' && c <= '9'; })) {
+      continue;
+    }
+    if (id == current_process_id() || process_is_running(id)) continue;
     std::error_code ignored;
-    if (entry->symlink_status(ignored).type() == fs::file_type::regular)
+    if (entry->symlink_status(ignored).type() == fs::file_type::regular) {
       fs::remove(*entry, ignored);
+    }
   }
+}
+
+bool rename_cannot_replace(const std::error_code& error) {
+  return error == std::errc::device_or_resource_busy || error == std::errc::cross_device_link;
 }
 
 // Writes the complete new text beside the file that the settings name
 // resolves to, and only then renames it onto that file, so a failure at any
 // point leaves the previous file whole. The new file keeps the permissions
-// and owner of the old one. Where a rename cannot do that (the file has other
-// names that would keep the old text, its owner cannot be given to a new
-// file, or the folder takes no new file) the file is written in place.
+// and owner of the old one. Where a rename cannot keep what the file is (it
+// has other names, which would keep the old text; extended attributes such
+// as an ACL, which a new file would lack; an owner that cannot be given to a
+// new file), or cannot be made at all (a folder that takes no new file, a
+// file mounted over the name), the file is written in place instead.
 failure replace_settings_file(const std::string& text) {
   fs::path target;
   if (auto error = resolve_settings_target(target)) return error;
@@ -258,65 +305,70 @@ failure replace_settings_file(const std::string& text) {
   } else if (status.type() != fs::file_type::regular) {
     return "cannot replace " + shown + ": not a regular file";
   } else {
-    // A file this user may not write stays as it is.
-    if ((error = open_for_update(target, existing)))
-      return error_text("cannot write " + shown, error);
     file_facts facts;
-    if ((error = describe_file(existing, facts)))
-      return error_text("cannot examine " + shown, error);
-    if (!facts.regular) return "cannot replace " + shown + ": not a regular file";
-    if (facts.link_count > 1) return write_in_place(existing, text, shown);
+    if (auto failed = open_locked(target, shown, existing, facts)) return failed;
+    if (facts.link_count > 1 || facts.has_attributes) return write_in_place(existing, text, shown);
   }
 
   static std::atomic<unsigned long> temporary_count{0};
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   const std::string prefix =
       target.filename().string() + ".tmp-" + std::to_string(current_process_id()) + "-";
-  auto next_name = [&] { return folder / (prefix + std::to_string(temporary_count++)); };
+  fs::path temporary_path;
+  // Tries fresh names until one is free; names only collide with leftovers
+  // of an earlier process that had the same id.
+  auto with_fresh_name = [&](const auto& attempt) {
+    std::error_code result = std::make_error_code(std::errc::file_exists);
+    for (int tries = 0; tries < TEMPORARY_NAME_ATTEMPTS && result == std::errc::file_exists;
+         ++tries) {
+      temporary_path = folder / (prefix + std::to_string(temporary_count++));
+      result = attempt();
+    }
+    return result;
+  };
 
   native_file temporary;
-  fs::path temporary_path;
   bool named = false;
-  error = std::make_error_code(std::errc::file_exists);
-  for (int attempt = 0; attempt < TEMPORARY_NAME_ATTEMPTS && error == std::errc::file_exists;
-       ++attempt) {
-    temporary_path = next_name();
-    error = create_temporary(temporary_path, existing.is_open() ? &existing : nullptr, temporary,
-                             named);
-  }
+  error = with_fresh_name([&] {
+    return create_temporary(temporary_path, existing.is_open() ? &existing : nullptr, temporary,
+                            named);
+  });
   if (error) {
-    if (existing.is_open() && is_permission_error(error))
+    if (existing.is_open() && is_permission_error(error)) {
       return write_in_place(existing, text, shown);
+    }
     return error_text("cannot create a temporary file beside " + shown, error);
   }
   reached(save_step::created);
 
-  auto discard = [&](const std::string& what, const std::error_code& cause) {
+  auto discard = [&] {
     (void)temporary.close();
     std::error_code ignored;
     if (named) fs::remove(temporary_path, ignored);
+  };
+  auto discard_for = [&](const std::string& what, const std::error_code& cause) {
+    discard();
     return error_text(what, cause);
   };
-  if ((error = write_all(temporary, text))) return discard("cannot write " + shown, error);
+  if ((error = write_from_start(temporary, text)))
+    return discard_for("cannot write " + shown, error);
   reached(save_step::written);
-  if ((error = flush_to_storage(temporary))) return discard("cannot write " + shown, error);
+  if ((error = flush_to_storage(temporary))) return discard_for("cannot write " + shown, error);
   reached(save_step::flushed);
   if (!named) {
-    error = std::make_error_code(std::errc::file_exists);
-    for (int attempt = 0; attempt < TEMPORARY_NAME_ATTEMPTS && error == std::errc::file_exists;
-         ++attempt) {
-      temporary_path = next_name();
-      error = name_temporary(temporary, temporary_path);
-    }
-    if (error) return discard("cannot write " + shown, error);
+    error = with_fresh_name([&] { return name_temporary(temporary, temporary_path); });
+    if (error) return discard_for("cannot write " + shown, error);
     named = true;
   }
   reached(save_step::named);
-  if ((error = temporary.close())) return discard("cannot write " + shown, error);
-  (void)existing.close();  // only opened to check it: nothing written through it
+  if ((error = temporary.close())) return discard_for("cannot write " + shown, error);
 
   fs::rename(temporary_path, target, error);
-  if (error) return discard("cannot replace " + shown, error);
+  if (error && existing.is_open() && rename_cannot_replace(error)) {
+    discard();
+    return write_in_place(existing, text, shown);
+  }
+  if (error) return discard_for("cannot replace " + shown, error);
   reached(save_step::replaced);
   // The settings are saved; tidying up after others is only worth a try.
   try {

@@ -3,13 +3,22 @@
 // saving.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <iostream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -382,6 +391,203 @@ TEST(save_window_settings, removes_only_leftovers_of_processes_that_ended) {
   expected.push_back("gui_settings.json.tmp-" + dead + "-1");  // a folder is never ours
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(current_entries(), expected);
+}
+
+// What a save in place shows at each of its steps, taken from inside the
+// save: the bytes a reader (or the next start after a crash there) finds, and
+// whether another process could take the save lock.
+struct seen_at_step {
+  save_step step;
+  std::string bytes;
+  bool lock_free;
+};
+std::vector<seen_at_step> seen;
+
+void look_at_the_file(save_step step) {
+  if (step != save_step::padded && step != save_step::cut) return;
+  const int fd = ::open(SETTINGS_FILE, O_RDONLY | O_CLOEXEC);
+  const bool lock_free = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  if (fd >= 0) ::close(fd);
+  seen.push_back({step, read_file(SETTINGS_FILE), lock_free});
+}
+
+// The file is written in place because it has a second name. Whether the
+// old text is longer or shorter than the new one, every step leaves one whole
+// object that loads as the old or the new geometry, and no other save can
+// write in between.
+TEST(save_window_settings, in_place_save_keeps_one_whole_object_at_each_step) {
+  const std::string longer = R"({"width": 640, "height": 480, "x": 1, "y": 2, "comment": "older"})";
+  const std::string padded = SAVED + std::string(longer.size() - std::strlen(SAVED), ' ');
+  const struct {
+    const char* name;
+    std::string old_text;
+    std::string after_padding;
+  } cases[] = {
+      {"old text longer", longer, padded},
+      {"old text shorter", PREVIOUS, SAVED},
+      {"old text empty", "", SAVED},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    scoped_temp_cwd scratch;
+    write_file("other_name.json", test.old_text);
+    fs::create_hard_link("other_name.json", SETTINGS_FILE);
+    seen.clear();
+    save_step_reached = look_at_the_file;
+    const std::string printed = save_output();
+    save_step_reached = nullptr;
+
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(read_file("other_name.json"), SAVED);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].step, save_step::padded);
+    EXPECT_EQ(seen[0].bytes, test.after_padding);
+    EXPECT_EQ(seen[1].step, save_step::cut);
+    EXPECT_EQ(seen[1].bytes, SAVED);
+    for (const seen_at_step& step : seen) {
+      EXPECT_FALSE(step.lock_free) << static_cast<int>(step.step);
+      scoped_temp_cwd reader;
+      write_file(SETTINGS_FILE, step.bytes);
+      EXPECT_EQ(load_outcome(), "request 1024x768+10+20\n") << static_cast<int>(step.step);
+    }
+  }
+}
+
+// Two processes save different geometries into one file that is written in
+// place while this one loads it over and over: every load finds one of the
+// geometries whole, and the file ends as one save wrote it.
+TEST(save_window_settings, savers_racing_in_place_leave_one_whole_file) {
+  scoped_temp_cwd scratch;
+  write_file("other_name.json", PREVIOUS);
+  fs::create_hard_link("other_name.json", SETTINGS_FILE);
+
+  constexpr int SAVES = 200;
+  std::vector<pid_t> savers;
+  for (const window_geometry& geometry : {SAVED_GEOMETRY, window_geometry{1, 1, 0, 0}}) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      bool quiet = true;
+      for (int save = 0; save < SAVES && quiet; ++save) {
+        fake_window window;
+        window.current = {geometry, {}};
+        std::ostringstream out;
+        save_window_settings(window.port(), out);
+        quiet = out.str().empty();
+      }
+      ::_exit(quiet ? 0 : 1);
+    }
+    savers.push_back(child);
+  }
+  const strings expected = {"request 640x480+1+2\n", "request 1024x768+10+20\n",
+                            "request 1x1+0+0\n"};
+  std::string unexpected;
+  int loads = 0;
+  for (bool running = true; running; ++loads) {
+    const std::string outcome = load_outcome();
+    if (unexpected.empty() &&
+        std::find(expected.begin(), expected.end(), outcome) == expected.end()) {
+      unexpected = outcome;
+    }
+    running = false;
+    for (const pid_t saver : savers) running = running || ::waitpid(saver, nullptr, WNOHANG) == 0;
+  }
+  for (const pid_t saver : savers) {
+    int status = 0;
+    ::waitpid(saver, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  EXPECT_EQ(unexpected, "") << "after " << loads << " loads";
+  const std::string last = read_file(SETTINGS_FILE);
+  EXPECT_TRUE(last == SAVED || last == R"({"width": 1, "height": 1, "x": 0, "y": 0})") << last;
+}
+
+// Every extended attribute of the file by name, with its value.
+std::map<std::string, std::string> attributes_of(const char* path) {
+  std::map<std::string, std::string> attributes;
+  std::string names(4096, '\0');
+  const ssize_t length = ::listxattr(path, names.data(), names.size());
+  if (length < 0) return attributes;
+  names.resize(static_cast<std::size_t>(length));
+  for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
+    const std::string name = names.c_str() + at;
+    std::string value(4096, '\0');
+    const ssize_t size = ::getxattr(path, name.c_str(), value.data(), value.size());
+    value.resize(size < 0 ? 0 : static_cast<std::size_t>(size));
+    attributes[name] = value;
+  }
+  return attributes;
+}
+
+// A new file would carry none of the old one's extended attributes, and an
+// access ACL's mask, shown as the group bits, would become the group's own
+// right to write: the save keeps them all, and the mode.
+TEST(save_window_settings, keeps_extended_attributes_and_who_may_write) {
+  const struct {
+    const char* name;
+    std::function<std::string()> attach;  // says why it could not
+  } cases[] = {
+      {"an access ACL that lets another user write",
+       [] {
+         const int status = std::system("setfacl -m u:65534:rw gui_settings.json 2>/dev/null");
+         return status == 0 ? std::string() : "setfacl is missing or the file system has no ACLs";
+       }},
+      {"a user. attribute",
+       [] {
+         const char value[] = "kept";
+         return ::setxattr(SETTINGS_FILE, "user.origin", value, sizeof value - 1, 0) == 0
+                    ? std::string()
+                    : "the file system takes no user. attributes: " + std::string(strerror(errno));
+       }},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    scoped_temp_cwd scratch;
+    write_file(SETTINGS_FILE, PREVIOUS);
+    ASSERT_EQ(::chmod(SETTINGS_FILE, 0644), 0);
+    if (const std::string why = test.attach(); !why.empty()) {
+      std::cout << "[ SKIPPED  ] " << test.name << ": " << why << "\n";
+      continue;
+    }
+    const auto attributes = attributes_of(SETTINGS_FILE);
+    ASSERT_FALSE(attributes.empty());
+    const mode_t mode = status_of(SETTINGS_FILE).st_mode;
+
+    EXPECT_EQ(save_output(), "");
+
+    EXPECT_EQ(read_file(SETTINGS_FILE), SAVED);
+    EXPECT_EQ(attributes_of(SETTINGS_FILE), attributes);
+    EXPECT_EQ(status_of(SETTINGS_FILE).st_mode, mode);
+    EXPECT_EQ(current_entries(), strings{SETTINGS_FILE});
+  }
+}
+
+// A file mounted over the settings name cannot be renamed onto: it is
+// written in place, in a mount namespace of the child's own.
+TEST(save_window_settings, writes_in_place_over_a_file_mounted_on_the_name) {
+  scoped_temp_cwd scratch;
+  write_file(SETTINGS_FILE, PREVIOUS);
+  write_file("mounted.json", std::string(20, ' ') + PREVIOUS);
+
+  const child_report outcome = run_in_child(
+      [] {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("mounted.json", SETTINGS_FILE, nullptr, MS_BIND, nullptr) != 0) {
+          return child_report{child_report::kind::skipped,
+                              std::string("cannot bind-mount a file here: ") + strerror(errno)};
+        }
+        std::string text = save_output();
+        if (current_entries() != strings{SETTINGS_FILE, "mounted.json"}) text += "stray files";
+        return child_report{child_report::kind::passed, text};
+      },
+      child_rights::as_started);
+
+  if (outcome.result == child_report::kind::skipped) GTEST_SKIP() << outcome.text;
+  ASSERT_EQ(outcome.result, child_report::kind::passed) << outcome.text;
+  EXPECT_EQ(outcome.text, "");
+  EXPECT_EQ(read_file("mounted.json"), SAVED);
+  EXPECT_EQ(read_file(SETTINGS_FILE), PREVIOUS);
 }
 
 }  // namespace
