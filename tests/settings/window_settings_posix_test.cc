@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -449,6 +450,38 @@ TEST(save_window_settings, in_place_save_keeps_one_whole_object_at_each_step) {
       scoped_temp_cwd reader;
       write_file(SETTINGS_FILE, step.bytes);
       EXPECT_EQ(load_outcome(), "request 1024x768+10+20\n") << static_cast<int>(step.step);
+    }
+  }
+}
+
+// The padded rewrite for every old length up to a little past the new text,
+// with the shortest and the longest texts a save writes: after padding the
+// file is the new text and spaces, never shorter than before, and then just
+// the new text.
+TEST(save_window_settings, padded_rewrite_for_every_old_length) {
+  const window_geometry geometries[] = {{1, 1, 0, 0}, {INT_MAX, INT_MAX, INT_MIN, INT_MIN}};
+  for (const window_geometry& geometry : geometries) {
+    fake_window window;
+    window.current = {geometry, {}};
+    scoped_temp_cwd scratch;
+    write_file("other_name.json", "");
+    fs::create_hard_link("other_name.json", SETTINGS_FILE);
+    std::ostringstream first;
+    save_window_settings(window.port(), first);
+    const std::string text = read_file(SETTINGS_FILE);
+    for (std::size_t old_length = 0; old_length <= text.size() + 8; ++old_length) {
+      SCOPED_TRACE(text + " over " + std::to_string(old_length) + " bytes");
+      write_file("other_name.json", std::string(old_length, '9'));
+      seen.clear();
+      save_step_reached = look_at_the_file;
+      std::ostringstream out;
+      save_window_settings(window.port(), out);
+      save_step_reached = nullptr;
+      EXPECT_EQ(out.str(), "");
+      ASSERT_EQ(seen.size(), 2u);
+      EXPECT_EQ(seen[0].bytes,
+                text + std::string(old_length > text.size() ? old_length - text.size() : 0, ' '));
+      EXPECT_EQ(seen[1].bytes, text);
     }
   }
 }
