@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Quality gates beyond the plain test suite:
-#   sanitize  the whole suite, GUI tests included, under ASan + UBSan (leaks on)
+#   sanitize  the whole suite, GUI tests included, under ASan + UBSan (leaks on),
+#             with the openbox window manager on the tests' X servers (the
+#             test command, scripts/test.sh, runs them without one)
 #   fuzz      each libFuzzer target for FUZZ_SECONDS (default 30) seconds
 #   tidy      clang-tidy over the project's sources, warnings as errors
 #   windows   the program and the portable tests cross-built for Windows
@@ -21,7 +23,7 @@ fi
 
 # The packages each step needs beyond those of the test suite.
 declare -A step_packages=(
-  [sanitize]=""
+  [sanitize]="openbox"
   [fuzz]="clang libclang-rt-14-dev"
   [tidy]="clang clang-tidy"
   [windows]="g++-mingw-w64-x86-64-posix wine64 wine googletest dpkg-dev unzip"
@@ -42,7 +44,7 @@ banner() { printf '\n==== %s ====\n' "$*"; }
 
 run_sanitize() {
   banner "test suite under AddressSanitizer and UndefinedBehaviorSanitizer"
-  scripts/with-display.sh cmake --workflow --preset asan
+  WINDOW_MANAGER=openbox scripts/with-display.sh cmake --workflow --preset asan
 }
 
 run_fuzz() {

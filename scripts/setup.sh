@@ -12,6 +12,7 @@ packages=(
   libgtest-dev           # the unit tests
   libx11-dev xvfb        # the end-to-end tests' window closer, and an X server for GUI tests
   python3                # the scan's reference walk
+  acl                    # setfacl, for the settings file's ACL test
 )
 if [[ $# -gt 0 ]]; then
   packages+=("$@")

@@ -133,11 +133,14 @@ TEST_F(gui_test, saved_geometry_below_the_minimum_size_is_raised_to_it) {
   eval({"update"});
   const std::string minimum = eval({"wm", "minsize", "."});
   EXPECT_EQ(eval({"winfo", "width", "."}) + " " + eval({"winfo", "height", "."}), minimum);
-  EXPECT_EQ(eval({"winfo", "x", "."}) + " " + eval({"winfo", "y", "."}), "30 40");
-  // And it is saved at that size, not below.
+  // And it is saved at that size, not below, at the position asked for. That
+  // is the position of the window manager's frame, where there is one; the
+  // window's own corner (winfo x, y) lies inside the frame's border.
   const geometry_reading reading = window->settings_port.current_geometry();
   ASSERT_TRUE(reading.geometry.has_value()) << reading.error;
   EXPECT_EQ(
       std::to_string(reading.geometry->width) + " " + std::to_string(reading.geometry->height),
       minimum);
+  EXPECT_EQ(std::to_string(reading.geometry->x) + " " + std::to_string(reading.geometry->y),
+            "30 40");
 }
