@@ -4,13 +4,14 @@
 #             with the openbox window manager on the tests' X servers (the
 #             test command, scripts/test.sh, runs them without one)
 #   fuzz      each libFuzzer target for FUZZ_SECONDS (default 30) seconds
-#   tidy      clang-tidy over the project's sources, warnings as errors
+#   tidy      clang-tidy over the project's sources, warnings as errors, the
+#             Windows ones (*_win32.cc) as compiled for MinGW-w64
 #   windows   the program and the portable tests cross-built for Windows
 #             x86-64 with MinGW-w64 and run under wine (with a smoke test of
 #             the window), then both packages made and checked
 #   format    every C++ file of the project against .clang-format
 # Each step but format runs the presets of its name (CMakePresets.json) in
-# build-<step>/ (build-asan/ for sanitize).
+# build-<step>/ (build-asan/ for sanitize; tidy also tidy-windows).
 # Usage: scripts/check.sh [step...]   (no step: all of them, in that order)
 set -euo pipefail
 
@@ -25,7 +26,7 @@ fi
 declare -A step_packages=(
   [sanitize]="openbox"
   [fuzz]="clang libclang-rt-14-dev"
-  [tidy]="clang clang-tidy"
+  [tidy]="clang clang-tidy g++-mingw-w64-x86-64-posix googletest"
   [windows]="g++-mingw-w64-x86-64-posix wine64 wine googletest dpkg-dev unzip"
   [format]="clang-format"
 )
@@ -80,12 +81,25 @@ run_tidy() {
   cmake --workflow --preset tidy >/dev/null
   local log="$build/clang-tidy.log" status=0
   run-clang-tidy -quiet -p "$build" "$root/(analysis|settings|app|tests|bench|fuzz)/" >"$log" 2>&1 || status=$?
-  grep -E '(warning|error): ' "$log" | sort -u || true
+  # The Windows sources (*_win32.cc), with the compile commands of the
+  # MinGW-w64 build, read as clang would compile them for that target with
+  # MinGW's own C++ library headers.
+  local tcltk_prefix windows_build="$root/build-tidy-windows" windows_log
+  tcltk_prefix=$("$root/scripts/build-tcltk-windows.sh")
+  cmake --preset tidy-windows -DTCLTK_WINDOWS_PREFIX="$tcltk_prefix" >/dev/null
+  windows_log="$windows_build/clang-tidy.log"
+  local mingw_args=(-extra-arg=--target=x86_64-w64-mingw32) dir
+  while read -r dir; do
+    mingw_args+=("-extra-arg=-isystem$dir")
+  done < <(x86_64-w64-mingw32-g++-posix -E -x c++ -v - </dev/null 2>&1 |
+           sed -n '/^#include <...> search starts here:/,/^End of search list/p' | grep '/include/c++')
+  run-clang-tidy -quiet -p "$windows_build" "${mingw_args[@]}" '_win32\.cc$' >"$windows_log" 2>&1 || status=$?
+  grep -hE '(warning|error): ' "$log" "$windows_log" | sort -u || true
   if [[ $status -ne 0 ]]; then
-    echo "clang-tidy found problems (full log: $log)" >&2
+    echo "clang-tidy found problems (full logs: $log, $windows_log)" >&2
     return "$status"
   fi
-  echo "clang-tidy: clean"
+  echo "clang-tidy: clean, Windows sources included"
 }
 
 run_windows() {

@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <bit>
+
 #include "settings/file_io.h"
 
 namespace {
@@ -8,8 +10,13 @@ std::error_code last_error() {
   return {static_cast<int>(::GetLastError()), std::system_category()};
 }
 
+// native_file keeps a handle as an integer of the same size, bit for bit.
+HANDLE handle_of(std::intptr_t handle) {
+  return std::bit_cast<HANDLE>(handle);
+}
+
 HANDLE handle_of(const native_file& file) {
-  return reinterpret_cast<HANDLE>(file.handle());
+  return handle_of(file.handle());
 }
 
 bool is_missing(DWORD error) {
@@ -34,7 +41,7 @@ OVERLAPPED save_lock_range() {
 
 std::error_code native_file::close() {
   if (!is_open()) return {};
-  const HANDLE handle = reinterpret_cast<HANDLE>(handle_);
+  const HANDLE handle = handle_of(handle_);
   handle_ = NO_HANDLE;
   if (!::CloseHandle(handle)) return last_error();
   return {};

@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -31,8 +29,7 @@ constexpr char FALLBACK_GEOMETRY[] = "800x600";
 constexpr long long GEOMETRY_MIN = INT_MIN;
 constexpr long long GEOMETRY_MAX = INT_MAX;
 
-// Attempts at a fresh temporary name before giving up; names only collide
-// with leftovers of an earlier process that had the same id.
+// Attempts at a fresh temporary name before giving up.
 constexpr int TEMPORARY_NAME_ATTEMPTS = 100;
 
 // The file holds four numbers; anything this large is not one of ours, and
@@ -176,10 +173,6 @@ void reached(save_step step) {
   if (save_step_reached != nullptr) save_step_reached(step);
 }
 
-bool is_permission_error(const std::error_code& error) {
-  return error == std::errc::permission_denied || error == std::errc::operation_not_permitted;
-}
-
 // Follows symbolic links from SETTINGS_FILE to the name that a save must
 // write: replacing the link itself would leave its target with the old
 // settings, and a dangling link means its target is to be created.
@@ -225,24 +218,6 @@ failure write_in_place(const native_file& file, const std::string& text, const s
   return std::nullopt;
 }
 
-// Opens the existing file for writing and takes its save lock, which is held
-// until the file is closed, or says why the file is left alone.
-failure open_locked(const fs::path& target, const std::string& shown, native_file& file,
-                    file_facts& facts) {
-  // A file this user may not write stays as it is.
-  if (std::error_code error = open_for_update(target, file)) {
-    return error_text("cannot write " + shown, error);
-  }
-  if (std::error_code error = lock_for_saving(file)) {
-    return error_text("cannot write " + shown, error);
-  }
-  if (std::error_code error = describe_file(file, facts)) {
-    return error_text("cannot examine " + shown, error);
-  }
-  if (!facts.regular) return "cannot replace " + shown + ": not a regular file";
-  return std::nullopt;
-}
-
 // Temporary names are FILE.tmp-PID-N. A process killed between naming its
 // temporary file and renaming it leaves one behind (where nameless files are
 // not available, for the whole save); any later save removes those whose
@@ -276,10 +251,6 @@ void remove_leftovers(const fs::path& folder, const fs::path& file_name) {
   }
 }
 
-bool rename_cannot_replace(const std::error_code& error) {
-  return error == std::errc::device_or_resource_busy || error == std::errc::cross_device_link;
-}
-
 // Writes the complete new text beside the file that the settings name
 // resolves to, and only then renames it onto that file, so a failure at any
 // point leaves the previous file whole. The new file keeps the permissions
@@ -305,8 +276,15 @@ failure replace_settings_file(const std::string& text) {
   } else if (status.type() != fs::file_type::regular) {
     return "cannot replace " + shown + ": not a regular file";
   } else {
+    // A file this user may not write stays as it is. The lock is held until
+    // the file is closed, after the rename or the write in place.
+    if ((error = open_for_update(target, existing)) || (error = lock_for_saving(existing))) {
+      return error_text("cannot write " + shown, error);
+    }
     file_facts facts;
-    if (auto failed = open_locked(target, shown, existing, facts)) return failed;
+    if ((error = describe_file(existing, facts)))
+      return error_text("cannot examine " + shown, error);
+    if (!facts.regular) return "cannot replace " + shown + ": not a regular file";
     if (facts.link_count > 1 || facts.has_attributes) return write_in_place(existing, text, shown);
   }
 
@@ -334,20 +312,18 @@ failure replace_settings_file(const std::string& text) {
                             named);
   });
   if (error) {
-    if (existing.is_open() && is_permission_error(error)) {
+    if (existing.is_open() &&
+        (error == std::errc::permission_denied || error == std::errc::operation_not_permitted)) {
       return write_in_place(existing, text, shown);
     }
     return error_text("cannot create a temporary file beside " + shown, error);
   }
   reached(save_step::created);
 
-  auto discard = [&] {
+  auto discard_for = [&](const std::string& what, const std::error_code& cause) {
     (void)temporary.close();
     std::error_code ignored;
     if (named) fs::remove(temporary_path, ignored);
-  };
-  auto discard_for = [&](const std::string& what, const std::error_code& cause) {
-    discard();
     return error_text(what, cause);
   };
   if ((error = write_from_start(temporary, text)))
@@ -364,11 +340,13 @@ failure replace_settings_file(const std::string& text) {
   if ((error = temporary.close())) return discard_for("cannot write " + shown, error);
 
   fs::rename(temporary_path, target, error);
-  if (error && existing.is_open() && rename_cannot_replace(error)) {
-    discard();
+  if (error) {
+    const failure failed = discard_for("cannot replace " + shown, error);
+    if (!existing.is_open() ||
+        (error != std::errc::device_or_resource_busy && error != std::errc::cross_device_link))
+      return failed;
     return write_in_place(existing, text, shown);
   }
-  if (error) return discard_for("cannot replace " + shown, error);
   reached(save_step::replaced);
   // The settings are saved; tidying up after others is only worth a try.
   try {
