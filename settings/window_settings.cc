@@ -218,6 +218,14 @@ failure write_in_place(const native_file& file, const std::string& text, const s
   return std::nullopt;
 }
 
+// Opens the existing file for writing, then waits for its save lock, which
+// is held until the file is closed.
+std::error_code open_locked(const fs::path& target, native_file& file) {
+  std::error_code error = open_for_update(target, file);
+  if (!error) error = lock_for_saving(file);
+  return error;
+}
+
 // Temporary names are FILE.tmp-PID-N. A process killed between naming its
 // temporary file and renaming it leaves one behind (where nameless files are
 // not available, for the whole save); any later save removes those whose
@@ -276,11 +284,8 @@ failure replace_settings_file(const std::string& text) {
   } else if (status.type() != fs::file_type::regular) {
     return "cannot replace " + shown + ": not a regular file";
   } else {
-    // A file this user may not write stays as it is. The lock is held until
-    // the file is closed, after the rename or the write in place.
-    if ((error = open_for_update(target, existing)) || (error = lock_for_saving(existing))) {
-      return error_text("cannot write " + shown, error);
-    }
+    // A file this user may not write stays as it is.
+    if ((error = open_locked(target, existing))) return error_text("cannot write " + shown, error);
     file_facts facts;
     if ((error = describe_file(existing, facts)))
       return error_text("cannot examine " + shown, error);
@@ -338,13 +343,20 @@ failure replace_settings_file(const std::string& text) {
   }
   reached(save_step::named);
   if ((error = temporary.close())) return discard_for("cannot write " + shown, error);
+  // Windows renames nothing onto a file that is open.
+  const bool replacing = existing.is_open();
+  (void)existing.close();
 
   fs::rename(temporary_path, target, error);
   if (error) {
     const failure failed = discard_for("cannot replace " + shown, error);
-    if (!existing.is_open() ||
-        (error != std::errc::device_or_resource_busy && error != std::errc::cross_device_link))
+    // A file mounted over the name, or from another file system, is written
+    // where it is.
+    if (!replacing ||
+        (error != std::errc::device_or_resource_busy && error != std::errc::cross_device_link) ||
+        open_locked(target, existing)) {
       return failed;
+    }
     return write_in_place(existing, text, shown);
   }
   reached(save_step::replaced);
