@@ -349,7 +349,7 @@ failure replace_settings_file(const std::string& text) {
 
   fs::rename(temporary_path, target, error);
   if (error) {
-    const failure failed = discard_for("cannot replace " + shown, error);
+    failure failed = discard_for("cannot replace " + shown, error);
     // A file mounted over the name, or from another file system, is written
     // where it is.
     if (!replacing ||
