@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs a command on a private Xvfb server, started for the command's lifetime
 # and stopped afterwards, whatever DISPLAY says: tests neither disturb a
-# desktop nor are disturbed by it. With WINDOW_MANAGER set (say, openbox),
-# that window manager runs on the server too, from before the command starts.
+# desktop nor are disturbed by it. With WINDOW_MANAGER set to openbox (or a
+# manager that takes its --startup option), it manages the server's screen
+# before the command starts.
 set -euo pipefail
 
 fifo_dir=$(mktemp -d)
