@@ -3,6 +3,7 @@
 // system's own error.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -53,7 +54,7 @@ enum class read_result {
 // Opens path without waiting for anything (a FIFO does not block for a
 // writer), checks what was opened, and reads it whole only when it is a
 // regular file of at most max_size bytes, once no save holds its lock
-// (lock_for_saving).
+// (lock_for_saving) or LOCK_WAIT has passed, whichever comes first.
 read_result read_regular_file(const std::filesystem::path& path, std::size_t max_size,
                               std::string& text, std::error_code& error);
 
@@ -64,7 +65,12 @@ read_result read_regular_file(const std::filesystem::path& path, std::size_t max
 std::error_code open_for_update(const std::filesystem::path& path, native_file& file);
 
 // Waits until this process holds the advisory lock of the file for saving;
-// closing the file gives it up. read_regular_file waits for it too.
+// closing the file gives it up. read_regular_file waits for it too. A save
+// holds it for milliseconds; neither waits longer than this for a holder
+// that never lets go (a stopped process): a load then reads the file
+// anyway, a save fails and leaves the file as it was.
+inline constexpr std::chrono::milliseconds LOCK_WAIT{2000};
+
 std::error_code lock_for_saving(const native_file& file);
 
 struct file_facts {

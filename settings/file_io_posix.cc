@@ -8,7 +8,9 @@
 #endif
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <thread>
 
 #include "settings/file_io.h"
 
@@ -112,9 +114,15 @@ read_result read_regular_file(const std::filesystem::path& path, std::size_t max
   if (status.st_size < 0 || static_cast<std::uintmax_t>(status.st_size) > max_size) {
     return read_result::too_large;
   }
-  // A save in place holds the exclusive lock until the file is whole again.
-  while (::flock(fd, LOCK_SH) != 0) {
-    if (errno != EINTR) break;  // a file system without locks: read anyway
+  // A save in place holds the exclusive lock until the file is whole again,
+  // which takes it milliseconds. A holder that never lets go (a stopped
+  // process) must not keep the window from opening, so the wait is bounded
+  // and the file is read anyway after it, as on a file system without locks.
+  const auto give_up = std::chrono::steady_clock::now() + LOCK_WAIT;
+  while (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= give_up) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   // The size can be wrong (files under /proc say 0) or grow while reading.
   text.clear();
@@ -131,8 +139,11 @@ std::error_code open_for_update(const std::filesystem::path& path, native_file& 
 }
 
 std::error_code lock_for_saving(const native_file& file) {
-  while (::flock(descriptor(file), LOCK_EX) != 0) {
-    if (errno != EINTR) return last_error();
+  const auto give_up = std::chrono::steady_clock::now() + LOCK_WAIT;
+  while (::flock(descriptor(file), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= give_up) return last_error();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return {};
 }

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <bit>
+#include <chrono>
 
 #include "settings/file_io.h"
 
@@ -73,8 +74,15 @@ read_result read_regular_file(const std::filesystem::path& path, std::size_t max
 
   // A save in place holds the exclusive lock until the file is whole again;
   // without a lock (a file system that has none) the file is read anyway.
+  // The wait is bounded, as on POSIX systems, so that a holder that never
+  // lets go cannot keep the window from opening.
   OVERLAPPED far_byte = save_lock_range();
-  (void)::LockFileEx(handle, 0, 0, 1, 0, &far_byte);
+  const auto give_up = std::chrono::steady_clock::now() + LOCK_WAIT;
+  while (!::LockFileEx(handle, LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &far_byte) &&
+         ::GetLastError() == ERROR_LOCK_VIOLATION && std::chrono::steady_clock::now() < give_up) {
+    ::Sleep(5);
+    far_byte = save_lock_range();
+  }
   text.clear();
   char buffer[4096];
   while (text.size() <= max_size) {
@@ -100,11 +108,18 @@ std::error_code open_for_update(const std::filesystem::path& path, native_file& 
 }
 
 std::error_code lock_for_saving(const native_file& file) {
-  OVERLAPPED far_byte = save_lock_range();
-  if (!::LockFileEx(handle_of(file), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &far_byte)) {
-    return last_error();
+  const auto give_up = std::chrono::steady_clock::now() + LOCK_WAIT;
+  for (;;) {
+    OVERLAPPED far_byte = save_lock_range();
+    if (::LockFileEx(handle_of(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                     &far_byte)) {
+      return {};
+    }
+    if (::GetLastError() != ERROR_LOCK_VIOLATION || std::chrono::steady_clock::now() >= give_up) {
+      return last_error();
+    }
+    ::Sleep(5);
   }
-  return {};
 }
 
 std::error_code describe_file(const native_file& file, file_facts& facts) {
