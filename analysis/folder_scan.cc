@@ -12,6 +12,7 @@
 #include <list>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -38,17 +39,21 @@ void observe(folder_open kind, const char* name = "") {
   }
 }
 
-// The descriptors all walkers of one scan may hold together: half of what the
-// process may hold, so that the rest of the program keeps its share. Each
-// walker reserves its share before it starts on a piece of work and returns
-// it when done, so that together they stay within the budget.
-class descriptor_budget {
+// The folders all walkers of one scan may hold open together (see
+// scan_options::open_folder_budget). Each walker reserves its share before it
+// starts on a piece of work and returns it when done, so that together they
+// stay within the budget.
+class open_folder_budget {
  public:
-  descriptor_budget(std::optional<std::uint64_t> limit, unsigned walkers) {
-    const std::uint64_t capacity = limit ? std::max<std::uint64_t>(*limit / 2, OPEN_FOLDER_FLOOR)
-                                         : walkers * OPEN_FOLDER_LIMIT;
-    free_ =
-        static_cast<std::size_t>(std::min<std::uint64_t>(capacity, walkers * OPEN_FOLDER_LIMIT));
+  open_folder_budget(const scan_options& options, unsigned walkers) {
+    const std::uint64_t most = std::uint64_t{walkers} * OPEN_FOLDER_LIMIT;
+    std::uint64_t capacity = most;
+    if (options.open_folder_budget) {
+      capacity = *options.open_folder_budget;
+    } else if (const auto limit = open_handle_limit()) {
+      capacity = *limit / 2;
+    }
+    free_ = static_cast<std::size_t>(std::clamp<std::uint64_t>(capacity, OPEN_FOLDER_FLOOR, most));
     per_walker_ = std::clamp<std::size_t>(free_ / walkers, OPEN_FOLDER_FLOOR, OPEN_FOLDER_LIMIT);
   }
 
@@ -122,7 +127,7 @@ constexpr std::size_t NO_FRAME = SIZE_MAX;
 // The folders one walker holds open: its open frames and whatever it is
 // opening. The open frames are the deepest ones, and perhaps one frame kept
 // open to hand work over from; closing the shallowest other one makes room.
-class open_folder_budget {
+class held_folders {
  public:
   // A new piece of work, with limit folders open at most and open already.
   void reset(std::size_t limit, std::size_t open) {
@@ -174,7 +179,7 @@ class open_folder_budget {
   std::size_t lowest_open_ = 0;  // no frame below this is open, but perhaps the kept one
 };
 
-using segment_list = std::list<directory_result_list>;
+using segment_list = std::list<folder_row_list>;
 
 // A run of sibling subtrees handed from one walker to another: the parent's
 // frame, opened anew, with only the subfolders still to walk, and the rows
@@ -198,7 +203,7 @@ class work_pool {
     segments_.emplace_back();
   }
 
-  directory_result_list* first_segment() { return &segments_.front(); }
+  folder_row_list* first_segment() { return &segments_.front(); }
   segment_list::iterator first_segment_position() { return segments_.begin(); }
 
   // The number of walkers that actually run.
@@ -273,7 +278,7 @@ class work_pool {
 
   // After every walker has stopped: rethrows the failure, or moves the rows
   // of all segments, in order, to rows.
-  void collect(directory_result_list& rows) {
+  void collect(folder_row_list& rows) {
     if (failure_) {
       std::rethrow_exception(failure_);
     }
@@ -306,58 +311,59 @@ void join_name(std::string& path, const std::string& name) {
   path += name;
 }
 
-// Returns its share of descriptors to the budget however a walk ends.
+// Returns its share of the open-folder budget however a walk ends.
 class reservation {
  public:
-  explicit reservation(descriptor_budget& descriptors) : descriptors_(descriptors) {}
+  explicit reservation(open_folder_budget& budget) : budget_(budget) {}
   reservation(const reservation&) = delete;
   reservation& operator=(const reservation&) = delete;
-  ~reservation() { descriptors_.release(); }
+  ~reservation() { budget_.release(); }
 
  private:
-  descriptor_budget& descriptors_;
+  open_folder_budget& budget_;
 };
 
 class walker {
  public:
-  walker(work_pool* pool, descriptor_budget& descriptors)
-      : pool_(pool), descriptors_(descriptors) {}
+  walker(work_pool* pool, open_folder_budget& budget) : pool_(pool), budget_(budget) {}
 
   // Visits the top folder and walks everything below it.
-  void walk_top(const std::string& folder_path, directory_result_list* rows) {
-    if (!descriptors_.try_reserve()) {
+  void walk_top(const std::string& folder_path, folder_row_list* rows) {
+    if (!budget_.try_reserve()) {
       return;  // cannot happen: the budget holds at least one share
     }
-    const reservation held(descriptors_);
+    const reservation held(budget_);
     rows_ = rows;
     if (pool_ != nullptr) {
       rows_segment_ = pool_->first_segment_position();
     }
     path_ = folder_path;
-    budget_.reset(descriptors_.per_walker(), 0);
-    folder_handle top = open_folder(folder_open::top, "", NO_FRAME, [&](folder_error* error) {
-      return open_top_folder(path_, error);
-    });
-    if (top.is_open()) {
-      spare_ = duplicate_folder(top);
-      if (spare_.is_open()) {
-        budget_.opened();
-      }
-      visit(std::move(top));
-      walk_stack();
+    held_.reset(budget_.per_walker(), 0);
+    folder_error error;
+    folder_handle top =
+        open_folder(folder_open::top, "", NO_FRAME, path_.size(), error,
+                    [&](folder_error* failure) { return open_top_folder(path_, failure); });
+    if (!top.is_open()) {
+      fail_scan("cannot open folder", path_.size(), error.reason);
     }
+    spare_ = duplicate_folder(top);
+    if (spare_.is_open()) {
+      held_.opened();
+    }
+    visit(std::move(top), true);
+    walk_stack();
     spare_.close();
   }
 
   // Walks the subtrees of a task handed over by another walker.
   void walk_handed(walk_task task) {
-    const reservation held(descriptors_);
+    const reservation held(budget_);
     rows_segment_ = task.segment;
     rows_ = &*rows_segment_;
     path_ = std::move(task.path);
     stack_.push_back(std::move(task.first));
     spare_ = std::move(task.spare);
-    budget_.reset(descriptors_.per_walker(), 2);
+    held_.reset(budget_.per_walker(), 2);
     lowest_pending_ = 0;
     walk_stack();
     spare_.close();
@@ -383,11 +389,12 @@ class walker {
       const std::string& name = top.child_names[top.next_child++];
       path_.resize(top.path_length);
       join_name(path_, name);
+      folder_error error;
       folder_handle child = open_folder(
-          folder_open::subfolder, name.c_str(), stack_.size() - 1,
-          [&](folder_error* error) { return open_subfolder(top.handle, name.c_str(), error); });
+          folder_open::subfolder, name.c_str(), stack_.size() - 1, path_.size(), error,
+          [&](folder_error* failure) { return open_subfolder(top.handle, name.c_str(), failure); });
       if (child.is_open()) {
-        visit(std::move(child));  // may push, so top is stale from here
+        visit(std::move(child), false);  // may push, so top is stale from here
       }
     }
   }
@@ -396,24 +403,37 @@ class walker {
   // making room first when this walker holds all the folders it may. Running
   // out of descriptors is not a reason to skip a folder: the walk closes its
   // own shallower folders, or waits for other walkers to close theirs, and
-  // tries again. Gives an empty handle when the folder cannot be opened.
+  // tries again; when none of that frees one, the scan fails, naming the
+  // folder, whose path text is path_[0, path_length). Gives an empty handle,
+  // and the reason in error, when the folder cannot be opened.
   template <typename opener>
-  folder_handle open_folder(folder_open kind, const char* name, std::size_t source, opener&& open) {
-    if (budget_.full()) {
-      budget_.close_one(stack_, source, kept_frame());
+  folder_handle open_folder(folder_open kind, const char* name, std::size_t source,
+                            std::size_t path_length, folder_error& error, opener&& open) {
+    if (held_.full()) {
+      close_finished_kept_frames();
+      held_.close_one(stack_, source, hand_over_frame());
     }
     for (;;) {
       observe(kind, name);
-      folder_error error = folder_error::none;
+      error = {};
       folder_handle opened = open(&error);
       if (opened.is_open()) {
-        budget_.opened();
+        held_.opened();
         return opened;
       }
-      if (error != folder_error::exhausted || !make_room(source)) {
+      if (error.failure != folder_failure::exhausted) {
         return {};
       }
+      if (!make_room(source)) {
+        fail_scan("cannot open folder", path_length, error.reason);
+      }
     }
+  }
+
+  // Ends the scan as failed: what the walk would give is incomplete.
+  [[noreturn]] void fail_scan(const char* what, std::size_t path_length,
+                              const std::error_code& reason) const {
+    throw std::system_error(reason, std::string(what) + " \"" + path_.substr(0, path_length) + '"');
   }
 
   // After the process ran out of descriptors: closes one of this walker's
@@ -421,16 +441,17 @@ class walker {
   // descriptor, or else waits for other walkers to close some. False when
   // none of that can free one.
   bool make_room(std::size_t source) {
-    if (budget_.close_one(stack_, source, kept_frame())) {
-      budget_.shrink();
+    close_finished_kept_frames();
+    if (held_.close_one(stack_, source, hand_over_frame())) {
+      held_.shrink();
       return true;
     }
     if (spare_.is_open()) {
       spare_.close();
-      budget_.closed();
+      held_.closed();
       return true;
     }
-    return descriptors_.wait_for_release();
+    return budget_.wait_for_release();
   }
 
   // Closes a handle this walker no longer needs, or keeps it as its spare
@@ -441,21 +462,26 @@ class walker {
     }
     if (spare_.is_open()) {
       handle.close();
-      budget_.closed();
+      held_.closed();
     } else {
       spare_ = std::move(handle);
     }
   }
 
   // Lists folder, whose path is path_, records its row and, when it has
-  // subfolders, pushes its frame.
-  void visit(folder_handle folder) {
-    if (!list(folder)) {
+  // subfolders, pushes its frame. The top folder must be listed; any other
+  // that cannot be is skipped together with its subtree.
+  void visit(folder_handle folder, bool is_top) {
+    const folder_error error = list(folder);
+    if (error.failure != folder_failure::none) {
+      if (is_top) {
+        fail_scan("cannot list folder", path_.size(), error.reason);
+      }
       let_go(std::move(folder));
-      return;  // unreadable: skipped together with its subtree
+      return;
     }
     std::uint64_t file_count = 0;
-    std::uint64_t total_size = 0;
+    byte_sum total_size = 0;
     std::vector<std::string> child_names;
     for (const listed_entry& entry : listing_.entries) {
       switch (entry.kind) {
@@ -489,16 +515,21 @@ class walker {
     lowest_pending_ = std::min(lowest_pending_, stack_.size() - 1);
   }
 
-  // Lists folder into listing_, trying again when the process is short of
-  // descriptors or memory (a reader may need one to list).
-  bool list(const folder_handle& folder) {
+  // Lists folder, whose path is path_, into listing_, trying again when the
+  // process is short of descriptors or memory (a reader may need one to
+  // list); the scan fails when no room can be made. Returns why the folder
+  // cannot be listed, or no failure.
+  folder_error list(const folder_handle& folder) {
     for (;;) {
-      folder_error error = folder_error::none;
+      folder_error error;
       if (list_folder(folder, &listing_, &error)) {
-        return true;
+        return {};
       }
-      if (error != folder_error::exhausted || !make_room(NO_FRAME)) {
-        return false;
+      if (error.failure != folder_failure::exhausted) {
+        return error;
+      }
+      if (!make_room(NO_FRAME)) {
+        fail_scan("cannot list folder", path_.size(), error.reason);
       }
     }
   }
@@ -512,13 +543,17 @@ class walker {
   void climb() {
     folder_handle route = std::move(stack_.back().handle);
     stack_.pop_back();
-    budget_.note_open_at(stack_.size());
+    held_.note_open_at(stack_.size());
     lowest_pending_ = std::min(lowest_pending_, stack_.size());
-    while (!stack_.empty() && !stack_.back().handle.is_open() && route.is_open() &&
-           pending_at_or_below(stack_.size() - 1)) {
-      folder_handle up = open_folder(folder_open::parent, "..", NO_FRAME, [&](folder_error* error) {
-        return open_parent_folder(route, error);
-      });
+    while (!stack_.empty() && !stack_.back().handle.is_open() && route.is_open()) {
+      close_finished_kept_frames();
+      if (lowest_pending_ >= stack_.size()) {
+        break;  // nothing left to walk below: no need to open the way back
+      }
+      folder_error error;
+      folder_handle up =
+          open_folder(folder_open::parent, "..", NO_FRAME, stack_.back().path_length, error,
+                      [&](folder_error* failure) { return open_parent_folder(route, failure); });
       let_go(std::exchange(route, folder_handle()));
       frame& parent = stack_.back();
       if (!parent.has_pending()) {
@@ -530,7 +565,7 @@ class walker {
       if (up.is_open() && parent.identity_known && read_folder_identity(up, &identity) &&
           identity == parent.identity) {
         parent.handle = std::move(up);
-        budget_.note_open_at(stack_.size() - 1);
+        held_.note_open_at(stack_.size() - 1);
       } else {
         let_go(std::move(up));
       }
@@ -539,35 +574,29 @@ class walker {
     let_go(std::move(route));
   }
 
-  // True when a frame at index or below still has subfolders to walk.
-  bool pending_at_or_below(std::size_t index) {
+  // Moves lowest_pending_ up past the frames with no subfolders left to walk,
+  // closing those that were kept open only to hand work over from.
+  void close_finished_kept_frames() {
     while (lowest_pending_ < stack_.size() && !stack_[lowest_pending_].has_pending()) {
-      release_kept(lowest_pending_);
+      close_kept_frame(lowest_pending_);
       ++lowest_pending_;
     }
-    return lowest_pending_ <= index;
   }
 
   // The frame whose handle stays open while others are closed: the
-  // shallowest with pending subfolders, which is the one work is handed
-  // over from.
-  std::size_t kept_frame() {
-    if (pool_ == nullptr) {
-      return NO_FRAME;
-    }
-    pending_at_or_below(stack_.size());
-    return lowest_pending_;
-  }
+  // shallowest with pending subfolders (as of the last
+  // close_finished_kept_frames), which is the one work is handed over from.
+  std::size_t hand_over_frame() const { return pool_ == nullptr ? NO_FRAME : lowest_pending_; }
 
   // Closes the frame at index when it was open only to hand work over from
   // and has none left, so that it does not hold a descriptor beyond the
   // budget until the walk climbs back to it.
-  void release_kept(std::size_t index) {
+  void close_kept_frame(std::size_t index) {
     frame& candidate = stack_[index];
-    if (pool_ != nullptr && index + 1 < stack_.size() && index < budget_.lowest_open() &&
+    if (pool_ != nullptr && index + 1 < stack_.size() && index < held_.lowest_open() &&
         candidate.handle.is_open()) {
       candidate.handle.close();
-      budget_.closed();
+      held_.closed();
     }
   }
 
@@ -577,7 +606,8 @@ class walker {
   // Only a frame that is open is handed over, with a duplicate of its
   // handle, so that the taker never has to find its folder again.
   void offer_work() {
-    if (!pending_at_or_below(stack_.size() - 1) || !stack_[lowest_pending_].handle.is_open()) {
+    close_finished_kept_frames();
+    if (lowest_pending_ >= stack_.size() || !stack_[lowest_pending_].handle.is_open()) {
       return;
     }
     pool_->offer(rows_segment_, [this](walk_task& task) { return split_off(task); });
@@ -595,14 +625,14 @@ class walker {
       }
       split += giver.pending() / 2;
     }
-    if (!descriptors_.try_reserve()) {
+    if (!budget_.try_reserve()) {
       return false;
     }
     observe(folder_open::duplicate);
     folder_handle handle = duplicate_folder(giver.handle);
     folder_handle spare = handle.is_open() ? duplicate_folder(giver.handle) : folder_handle();
     if (!spare.is_open()) {
-      descriptors_.release();
+      budget_.release();
       return false;
     }
     task.spare = std::move(spare);
@@ -617,26 +647,26 @@ class walker {
   }
 
   work_pool* pool_;
-  descriptor_budget& descriptors_;
-  directory_result_list* rows_ = nullptr;
+  open_folder_budget& budget_;
+  folder_row_list* rows_ = nullptr;
   segment_list::iterator rows_segment_;
   std::string path_;  // the path of the folder last visited; every frame's path is a prefix
   frame_stack stack_;
   folder_handle spare_;  // a descriptor to give up when the process has none left
-  open_folder_budget budget_;
+  held_folders held_;
   std::size_t lowest_pending_ = 0;  // frames below this have no pending subfolders
   folder_listing listing_;
   scan_totals totals_;
 };
 
-scan_totals scan_in_parallel(const std::string& folder_path, directory_result_list& rows,
-                             unsigned thread_count) {
+scan_totals scan_in_parallel(const std::string& folder_path, folder_row_list& rows,
+                             const scan_options& options, unsigned thread_count) {
   work_pool pool(thread_count);
-  descriptor_budget descriptors(open_handle_limit(), thread_count);
+  open_folder_budget budget(options, thread_count);
   std::vector<scan_totals> totals(thread_count);
-  auto serve = [&pool, &descriptors, &totals](unsigned index, const std::string* top) {
+  auto serve = [&pool, &budget, &totals](unsigned index, const std::string* top) {
     try {
-      walker self(&pool, descriptors);
+      walker self(&pool, budget);
       if (top != nullptr) {
         self.walk_top(*top, pool.first_segment());
       }
@@ -683,19 +713,15 @@ unsigned default_scan_threads() {
   return std::clamp(cores * 4, 8u, MAX_THREADS);
 }
 
-scan_totals scan_folder(const std::string& folder_path, directory_result_list& directory_results) {
-  return scan_folder(folder_path, directory_results, default_scan_threads());
-}
-
-scan_totals scan_folder(const std::string& folder_path, directory_result_list& directory_results,
-                        unsigned thread_count) {
+scan_totals scan_folder(const std::string& folder_path, folder_row_list& directory_results,
+                        const scan_options& options) {
   directory_results.clear();
-  thread_count = std::clamp(thread_count, 1u, MAX_THREADS);
+  const unsigned thread_count = std::clamp(options.threads, 1u, MAX_THREADS);
   if (thread_count > 1) {
-    return scan_in_parallel(folder_path, directory_results, thread_count);
+    return scan_in_parallel(folder_path, directory_results, options, thread_count);
   }
-  descriptor_budget descriptors(open_handle_limit(), 1);
-  walker self(nullptr, descriptors);
+  open_folder_budget budget(options, 1);
+  walker self(nullptr, budget);
   self.walk_top(folder_path, &directory_results);
   return self.totals();
 }

@@ -358,19 +358,23 @@ TEST(folder_scan_portable, a_linked_top_folder_is_followed) {
   expect_rows(outcome, tree, {{"alias", 1, 5}});
 }
 
-// A top folder that cannot be listed (a file, nothing, no text) gives no
-// rows, and the rows of an earlier scan are replaced all the same.
-TEST(folder_scan_portable, a_top_folder_that_cannot_be_listed_gives_nothing) {
+// A top folder that cannot be opened (a file, nothing, no text) is a failed
+// scan, not an empty folder: the scan throws, naming the folder.
+TEST(folder_scan_portable, a_top_folder_that_cannot_be_opened_fails_the_scan) {
   scoped_temp_tree tree;
   tree.file("plain file", 3);
   for (unsigned threads : {1u, 2u}) {
     for (const std::string& path : {tree.text("plain file"), tree.text("missing"), std::string()}) {
-      directory_result_list rows = {{"stale", {1, 1}}};
-      const scan_totals totals = scan_folder(path, rows, threads);
-      EXPECT_TRUE(rows.empty()) << "\"" << path << "\", " << threads
-                                << " thread(s): earlier rows are replaced";
-      EXPECT_EQ(totals.total_file_count, 0u);
-      EXPECT_EQ(totals.total_size, 0u);
+      folder_row_list rows;
+      try {
+        scan_folder(path, rows, with_threads(threads));
+        ADD_FAILURE() << "\"" << path << "\", " << threads << " thread(s): no failure";
+      } catch (const std::system_error& error) {
+        EXPECT_NE(std::string(error.what()).find("cannot open folder \"" + path + "\": "),
+                  std::string::npos)
+            << error.what();
+        EXPECT_TRUE(error.code()) << error.what();
+      }
     }
   }
 }
