@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <random>
+#include <set>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "analysis/folder_scan.h"
@@ -356,6 +360,37 @@ TEST(folder_scan_portable, a_linked_top_folder_is_followed) {
   }
   const scan_outcome outcome = scan(tree.text("alias"));
   expect_rows(outcome, tree, {{"alias", 1, 5}});
+}
+
+// On a wide tree every walker takes work: idle walkers are woken when work
+// is handed over, rather than one walker doing it all. Each folder open
+// waits a moment, so that the walk outlasts the start of every thread.
+TEST(folder_scan_portable, every_walker_takes_work_on_a_wide_tree) {
+  scoped_temp_tree tree;
+  for (int i = 0; i < 24; ++i) {
+    const std::string name = "wide" + std::to_string(i);
+    for (int j = 0; j < 4; ++j) {
+      tree.folder(name + "/sub" + std::to_string(j));
+      tree.file(name + "/sub" + std::to_string(j) + "/f", 1);
+    }
+  }
+  const scan_outcome expected = scan(tree.text(), 1);
+  for (const unsigned threads : {2u, 4u}) {
+    std::mutex mutex;
+    std::set<std::thread::id> walkers;
+    const folder_open_observer observer = [&](folder_open, const char*) {
+      {
+        const std::lock_guard lock(mutex);
+        walkers.insert(std::this_thread::get_id());
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+    set_folder_open_observer(&observer);
+    const scan_outcome outcome = scan(tree.text(), threads);
+    set_folder_open_observer(nullptr);
+    EXPECT_EQ(outcome, expected) << threads << " thread(s)";
+    EXPECT_EQ(walkers.size(), threads) << "walkers that opened a folder";
+  }
 }
 
 // A top folder that cannot be opened (a file, nothing, no text) is a failed
