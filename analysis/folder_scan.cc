@@ -10,6 +10,7 @@
 #include <exception>
 #include <iterator>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -30,6 +31,18 @@ constexpr std::size_t OPEN_FOLDER_LIMIT = 16;
 // spare descriptor it gives up when the process has none left.
 constexpr std::size_t OPEN_FOLDER_FLOOR = 3;
 constexpr unsigned MAX_THREADS = 16;
+// A folder with at least this many files has their sizes queried by idle
+// walkers too, in batches of SIZING_BATCH entries of its listing: a folder
+// is otherwise one piece of work, and one huge folder would keep one core
+// busy while the others wait.
+constexpr std::size_t SHARED_SIZING_MIN = 8192;
+constexpr std::size_t SIZING_BATCH = 2048;
+// A walker hands work over to an idle one at most once in this time. A hand
+// over costs both walkers some microseconds (descriptors duplicated, a thread
+// woken, the path so far copied); on a chain of folders, where there is
+// always an idle walker and little to hand over at each level, handing over
+// at every level would cost more than the walk itself.
+constexpr std::chrono::microseconds HAND_OVER_INTERVAL{2000};
 
 const folder_open_observer* open_observer = nullptr;
 
@@ -192,6 +205,71 @@ struct walk_task {
   segment_list::iterator segment;  // where its rows go
 };
 
+// The sizing of one huge folder's files, shared by its walker and idle ones:
+// each takes the next batch of the listing until none is left. The walker
+// that listed the folder keeps the folder and the listing unchanged until
+// every batch taken is finished.
+class sizing_job {
+ public:
+  sizing_job(const folder_handle& folder, const folder_listing& listing)
+      : folder_(folder),
+        listing_(listing),
+        batch_count_((listing.entries.size() + SIZING_BATCH - 1) / SIZING_BATCH),
+        sums_(batch_count_) {}
+
+  bool has_batches() const { return next_.load(std::memory_order_relaxed) < batch_count_; }
+
+  // Sizes batches until none is left to take.
+  void work() {
+    for (;;) {
+      const std::size_t batch = next_.fetch_add(1, std::memory_order_relaxed);
+      if (batch >= batch_count_) {
+        return;
+      }
+      const std::size_t first = batch * SIZING_BATCH;
+      const std::size_t end = std::min(first + SIZING_BATCH, listing_.entries.size());
+      byte_sum sum = 0;
+      for (std::size_t i = first; i < end; ++i) {
+        const listed_entry& entry = listing_.entries[i];
+        if (entry.kind == entry_kind::file) {
+          if (const auto size = size_of_entry(folder_, listing_, entry)) {
+            sum += *size;
+          }
+        }
+      }
+      sums_[batch] = sum;
+      if (finished_.fetch_add(1, std::memory_order_acq_rel) + 1 == batch_count_) {
+        const std::lock_guard lock(mutex_);
+        done_.notify_all();
+      }
+    }
+  }
+
+  // After work(): waits for the batches other walkers took, and returns the
+  // sum of all.
+  byte_sum total() {
+    {
+      std::unique_lock lock(mutex_);
+      done_.wait(lock, [&] { return finished_.load(std::memory_order_acquire) == batch_count_; });
+    }
+    byte_sum sum = 0;
+    for (const byte_sum part : sums_) {
+      sum += part;
+    }
+    return sum;
+  }
+
+ private:
+  const folder_handle& folder_;
+  const folder_listing& listing_;
+  const std::size_t batch_count_;
+  std::vector<byte_sum> sums_;  // one per batch, written by whoever sized it
+  std::atomic<std::size_t> next_{0};
+  std::atomic<std::size_t> finished_{0};
+  std::mutex mutex_;
+  std::condition_variable done_;
+};
+
 // The work the walkers of one scan share. Each task's rows go to their own
 // segment; a task split off from another is inserted right after the donor's
 // segment, because the subfolders handed over are the last ones the donor
@@ -218,16 +296,17 @@ class work_pool {
   // Calls make_task under the lock when an idle walker still lacks work;
   // make_task fills the task it is given and returns false when it has
   // nothing to give. The task's segment is placed right after donor_segment.
+  // Returns true when a task was handed over.
   template <typename maker>
-  void offer(segment_list::iterator donor_segment, maker&& make_task) {
+  bool offer(segment_list::iterator donor_segment, maker&& make_task) {
     const std::lock_guard lock(mutex_);
     if (idle_ <= tasks_.size()) {
       hungry_.store(false, std::memory_order_relaxed);
-      return;
+      return false;
     }
     walk_task task;
     if (!make_task(task)) {
-      return;
+      return false;
     }
     task.segment = segments_.emplace(std::next(donor_segment));
     tasks_.push_back(std::move(task));
@@ -235,9 +314,31 @@ class work_pool {
       hungry_.store(false, std::memory_order_relaxed);
     }
     wake_.notify_one();
+    return true;
   }
 
-  // Runs walk on tasks until every walker is idle and none is left.
+  // Shares job with the idle walkers, if there are any; false when there
+  // are none. A job shared is withdrawn with withdraw() once its walker has
+  // taken the last batch.
+  bool share(const std::shared_ptr<sizing_job>& job) {
+    {
+      const std::lock_guard lock(mutex_);
+      if (idle_ == 0 || finished_) {
+        return false;
+      }
+      jobs_.push_back(job);
+    }
+    wake_.notify_all();
+    return true;
+  }
+
+  void withdraw(const std::shared_ptr<sizing_job>& job) {
+    const std::lock_guard lock(mutex_);
+    jobs_.erase(std::remove(jobs_.begin(), jobs_.end(), job), jobs_.end());
+  }
+
+  // Runs walk on tasks, and helps with shared sizing jobs, until every
+  // walker is idle and no task is left.
   template <typename walk_function>
   void serve(walk_function&& walk) {
     std::unique_lock lock(mutex_);
@@ -253,6 +354,13 @@ class work_pool {
       if (finished_) {
         return;
       }
+      if (std::shared_ptr<sizing_job> job = open_job()) {
+        lock.unlock();
+        job->work();
+        job.reset();
+        lock.lock();
+        continue;
+      }
       ++idle_;
       if (idle_ == thread_count_) {
         finished_ = true;
@@ -260,7 +368,7 @@ class work_pool {
         return;
       }
       hungry_.store(true, std::memory_order_relaxed);
-      wake_.wait(lock, [&] { return !tasks_.empty() || finished_; });
+      wake_.wait(lock, [&] { return !tasks_.empty() || finished_ || open_job() != nullptr; });
       --idle_;
     }
   }
@@ -272,6 +380,7 @@ class work_pool {
       failure_ = std::move(failure);
     }
     tasks_.clear();
+    jobs_.clear();
     finished_ = true;
     wake_.notify_all();
   }
@@ -293,9 +402,20 @@ class work_pool {
   }
 
  private:
+  // A shared sizing job with batches left to take, or none; under mutex_.
+  std::shared_ptr<sizing_job> open_job() const {
+    for (const auto& job : jobs_) {
+      if (job->has_batches()) {
+        return job;
+      }
+    }
+    return nullptr;
+  }
+
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<walk_task> tasks_;
+  std::vector<std::shared_ptr<sizing_job>> jobs_;
   segment_list segments_;
   unsigned thread_count_;
   unsigned idle_ = 0;
@@ -364,6 +484,7 @@ class walker {
     stack_.push_back(std::move(task.first));
     spare_ = std::move(task.spare);
     held_.reset(budget_.per_walker(), 2);
+    next_hand_over_ = std::chrono::steady_clock::now() + HAND_OVER_INTERVAL;
     lowest_pending_ = 0;
     walk_stack();
     spare_.close();
@@ -374,7 +495,7 @@ class walker {
  private:
   void walk_stack() {
     while (!stack_.empty()) {
-      if (pool_ != nullptr && pool_->hungry()) {
+      if (pool_ != nullptr && pool_->hungry() && hand_over_due()) {
         offer_work();
       }
       frame& top = stack_.back();
@@ -481,7 +602,6 @@ class walker {
       return;
     }
     std::uint64_t file_count = 0;
-    byte_sum total_size = 0;
     std::vector<std::string> child_names;
     for (const listed_entry& entry : listing_.entries) {
       switch (entry.kind) {
@@ -492,12 +612,10 @@ class walker {
           break;
         case entry_kind::file:
           ++file_count;
-          if (const auto size = size_of_entry(folder, listing_, entry)) {
-            total_size += *size;
-          }
           break;
       }
     }
+    const byte_sum total_size = file_count > 0 ? size_files(folder, file_count) : 0;
     if (file_count > 0) {
       rows_->push_back(folder_row{path_, folder_result{file_count, total_size}});
       totals_.total_file_count += file_count;
@@ -513,6 +631,29 @@ class walker {
     pushed.child_names = std::move(child_names);
     stack_.push_back(std::move(pushed));
     lowest_pending_ = std::min(lowest_pending_, stack_.size() - 1);
+  }
+
+  // The sum of the sizes of the file_count files in listing_, the listing of
+  // folder. The sizes of a huge folder's files are queried by idle walkers
+  // too.
+  byte_sum size_files(const folder_handle& folder, std::uint64_t file_count) {
+    if (pool_ != nullptr && file_count >= SHARED_SIZING_MIN && pool_->hungry()) {
+      const auto job = std::make_shared<sizing_job>(folder, listing_);
+      if (pool_->share(job)) {
+        job->work();
+        pool_->withdraw(job);
+        return job->total();
+      }
+    }
+    byte_sum sum = 0;
+    for (const listed_entry& entry : listing_.entries) {
+      if (entry.kind == entry_kind::file) {
+        if (const auto size = size_of_entry(folder, listing_, entry)) {
+          sum += *size;
+        }
+      }
+    }
+    return sum;
   }
 
   // Lists folder, whose path is path_, into listing_, trying again when the
@@ -600,6 +741,10 @@ class walker {
     }
   }
 
+  // True when this walker last handed work over, or started its piece of
+  // work, long enough ago.
+  bool hand_over_due() { return std::chrono::steady_clock::now() >= next_hand_over_; }
+
   // Hands part of this walker's pending subfolders to an idle walker: those
   // of the shallowest frame that has any, which are the last this walker
   // would walk and, near the top of the tree, the largest share of the work.
@@ -610,7 +755,9 @@ class walker {
     if (lowest_pending_ >= stack_.size() || !stack_[lowest_pending_].handle.is_open()) {
       return;
     }
-    pool_->offer(rows_segment_, [this](walk_task& task) { return split_off(task); });
+    if (pool_->offer(rows_segment_, [this](walk_task& task) { return split_off(task); })) {
+      next_hand_over_ = std::chrono::steady_clock::now() + HAND_OVER_INTERVAL;
+    }
   }
 
   // Moves the subfolders to hand over from the shallowest pending frame into
@@ -655,6 +802,9 @@ class walker {
   folder_handle spare_;  // a descriptor to give up when the process has none left
   held_folders held_;
   std::size_t lowest_pending_ = 0;  // frames below this have no pending subfolders
+  // No work is handed over before this; the top of the tree is handed over
+  // from at once.
+  std::chrono::steady_clock::time_point next_hand_over_;
   folder_listing listing_;
   scan_totals totals_;
 };

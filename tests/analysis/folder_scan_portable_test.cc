@@ -393,6 +393,30 @@ TEST(folder_scan_portable, every_walker_takes_work_on_a_wide_tree) {
   }
 }
 
+// A folder of more files than one walker sizes alone, beside folders that
+// other walkers walk meanwhile: its files' sizes are queried by several
+// walkers, and its row, the rows' order and the totals are those of one
+// walker.
+TEST(folder_scan_portable, a_huge_folder_sized_by_several_walkers_gives_the_same_rows) {
+  scoped_temp_tree tree;
+  tree.folder("huge");
+  for (int i = 0; i < 20000; ++i) {
+    tree.file("huge/f" + std::to_string(i), static_cast<std::size_t>(i % 7));
+  }
+  for (int i = 0; i < 8; ++i) {
+    tree.folder("beside" + std::to_string(i) + "/below");
+    tree.file("beside" + std::to_string(i) + "/below/f", 3);
+    tree.file("huge/f" + std::to_string(i) + "_more", 5);
+  }
+  const scan_outcome expected = scan(tree.text(), 1);
+  ASSERT_EQ(expected.totals.total_file_count, 20016u);
+  for (const unsigned threads : {2u, 4u, 16u}) {
+    for (int round = 0; round < 3; ++round) {
+      EXPECT_EQ(scan(tree.text(), threads), expected) << threads << " thread(s)";
+    }
+  }
+}
+
 // A top folder that cannot be opened (a file, nothing, no text) is a failed
 // scan, not an empty folder: the scan throws, naming the folder.
 TEST(folder_scan_portable, a_top_folder_that_cannot_be_opened_fails_the_scan) {

@@ -380,6 +380,52 @@ TEST(scan_folder, folder_opens_grow_with_the_folders_on_a_deep_chain) {
   }
 }
 
+// A chain of 1,000 levels whose next level is listed after the folder beside
+// it, so that at every level a walker has the rest of the chain to hand over
+// to an idle one while it walks the side folder: it hands work over now and
+// then, not at every level, and the rows are those of one walker.
+TEST(scan_folder, a_chain_is_not_handed_over_at_every_level) {
+  constexpr int DEPTH = 1000;
+  temp_tree tree;
+  // The side folder is made before the next level, as chain() does; pick a
+  // name that this file system lists before the next level's.
+  std::string side;
+  for (int i = 0; i < 64 && side.empty(); ++i) {
+    const std::string probe = "probe" + std::to_string(i);
+    const std::string candidate = "s" + std::to_string(i);
+    tree.folder(probe);
+    tree.folder(probe + "/" + candidate);
+    tree.folder(probe + "/c");
+    const folder_handle folder = open_top_folder(tree.path(probe));
+    folder_listing listing;
+    ASSERT_TRUE(list_folder(folder, &listing));
+    if (listing.name(listing.entries.front()) == candidate) {
+      side = candidate;
+    }
+  }
+  if (side.empty()) {
+    GTEST_SKIP() << "this file system lists no side folder before the chain";
+  }
+  tree.folder("chain");
+  tree.chain("chain", "c", DEPTH, [&](int, int fd) {
+    ASSERT_EQ(::mkdirat(fd, side.c_str(), 0755), 0);
+    const int file = ::openat(fd, (side + "/f").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(file, 0);
+    ::close(file);
+  });
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  const scan_outcome expected = scan(tree.path("chain"), 1);
+  ASSERT_EQ(expected.rows.size(), static_cast<std::size_t>(DEPTH));
+
+  open_counter opens;
+  for (unsigned threads : {2u, 8u}) {
+    opens.reset();
+    EXPECT_EQ(scan(tree.path("chain"), threads), expected) << threads << " thread(s)";
+    EXPECT_LE(opens.of(folder_open::duplicate), static_cast<std::uint64_t>(DEPTH / 10))
+        << threads << " thread(s): hand-overs";
+  }
+}
+
 // A folder swapped for another while the walk is below it: the walk, coming
 // back up through "..", checks that it finds the folder it left, and does
 // not list the other folder's contents under the old folder's path.
