@@ -24,7 +24,8 @@
 # Environment: RUNS (warm rounds after a warm-up round, default 3),
 # COLD_RUNS (rounds with the page cache dropped before every run, default 1;
 # needs root; 0 skips them), BUILD (build folder, default build-bench),
-# PEER_TOOL (another scan_tool, e.g. of an earlier commit).
+# PEER_TOOL (another scan_tool, e.g. of an earlier commit), CHECK_ROWS=0
+# (skips the check of the rows, which writes gigabytes for the deep chains).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -47,8 +48,9 @@ work=$(mktemp -d)
 trap 'rm -rf -- "$work"' EXIT
 
 # --- The same rows on every number of walkers, and as the peer's -----------
-echo "Checking the rows of each shape..."
+[[ ${CHECK_ROWS:-1} == 0 ]] || echo "Checking the rows of each shape..."
 for shape in "${shapes[@]}"; do
+  [[ ${CHECK_ROWS:-1} == 0 ]] && break
   tree="$shapes_folder/$shape"
   "$scan_tool" --threads 1 --rows "$tree" >"$work/rows"
   "$scan_tool" --rows "$tree" | cmp -s - "$work/rows" ||
