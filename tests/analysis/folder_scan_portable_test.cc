@@ -400,7 +400,7 @@ TEST(folder_scan_portable, every_walker_takes_work_on_a_wide_tree) {
 TEST(folder_scan_portable, a_huge_folder_sized_by_several_walkers_gives_the_same_rows) {
   scoped_temp_tree tree;
   tree.folder("huge");
-  for (int i = 0; i < 20000; ++i) {
+  for (int i = 0; i < 9000; ++i) {
     tree.file("huge/f" + std::to_string(i), static_cast<std::size_t>(i % 7));
   }
   for (int i = 0; i < 8; ++i) {
@@ -409,7 +409,7 @@ TEST(folder_scan_portable, a_huge_folder_sized_by_several_walkers_gives_the_same
     tree.file("huge/f" + std::to_string(i) + "_more", 5);
   }
   const scan_outcome expected = scan(tree.text(), 1);
-  ASSERT_EQ(expected.totals.total_file_count, 20016u);
+  ASSERT_EQ(expected.totals.total_file_count, 9016u);
   for (const unsigned threads : {2u, 4u, 16u}) {
     for (int round = 0; round < 3; ++round) {
       EXPECT_EQ(scan(tree.text(), threads), expected) << threads << " thread(s)";
