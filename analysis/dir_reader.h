@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 // The separator put between a folder's path text and an entry's name.
@@ -59,13 +60,19 @@ class folder_handle {
   native_folder native_ = NO_FOLDER;
 };
 
-// Why opening or listing a folder failed. The calls below that take an
-// error store it there when it is not null.
-enum class folder_error : std::uint8_t {
+// What a failure to open or list a folder means for the walk.
+enum class folder_failure : std::uint8_t {
   none,
   unreadable,  // missing, refused, not a folder: the folder is skipped
   exhausted,   // the process ran out of descriptors or memory: worth another try
                // once fewer folders are open
+};
+
+// Why opening or listing a folder failed. The calls below that take an error
+// store it there when it is not null.
+struct folder_error {
+  folder_failure failure = folder_failure::none;
+  std::error_code reason;  // the system's own code, for a message
 };
 
 // The number of descriptors the process may hold, or nothing where no such
@@ -129,8 +136,10 @@ struct folder_listing {
   const char* c_name(const listed_entry& entry) const { return names.data() + entry.name_offset; }
 };
 
-// Replaces the contents of *listing with the entries of folder. Returns false
-// when the folder cannot be read to its end; *listing is then unspecified.
+// Replaces the contents of *listing with the entries of folder, from its first
+// entry, also when an earlier call on the same handle failed half-way.
+// Returns false when the folder cannot be read to its end; *listing is then
+// unspecified.
 bool list_folder(const folder_handle& folder, folder_listing* listing,
                  folder_error* error = nullptr);
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <system_error>
 
 #include "analysis/dir_reader.h"
 
@@ -37,23 +38,29 @@ int descriptor(const folder_handle& folder) {
   return folder.native();
 }
 
-// The handle of a descriptor that open, dup or fcntl returned; on failure,
-// tells a lack of descriptors or memory from a folder that cannot be opened.
+void store(folder_error* error, folder_failure failure, int code) {
+  if (error != nullptr) {
+    *error = {failure, std::error_code(code, std::generic_category())};
+  }
+}
+
+// Stores the failure errno stands for: a lack of descriptors or memory, or a
+// folder that cannot be opened or read.
+void store_errno(folder_error* error) {
+  const int code = errno;
+  store(error,
+        code == EMFILE || code == ENFILE || code == ENOMEM ? folder_failure::exhausted
+                                                           : folder_failure::unreadable,
+        code);
+}
+
+// The handle of a descriptor that open, dup or fcntl returned.
 folder_handle handle_of(int fd, folder_error* error) {
   if (fd >= 0) {
     return folder_handle(fd);
   }
-  if (error != nullptr) {
-    *error = errno == EMFILE || errno == ENFILE || errno == ENOMEM ? folder_error::exhausted
-                                                                   : folder_error::unreadable;
-  }
+  store_errno(error);
   return {};
-}
-
-void store(folder_error* error, folder_error value) {
-  if (error != nullptr) {
-    *error = value;
-  }
 }
 
 int open_retrying(int dir_fd, const char* name, int flags) {
@@ -147,7 +154,7 @@ std::optional<std::uint64_t> open_handle_limit() {
 
 folder_handle open_top_folder(const std::string& path, folder_error* error) {
   if (path.empty() || path.find('\0') != std::string::npos) {
-    store(error, folder_error::unreadable);
+    store(error, folder_failure::unreadable, path.empty() ? ENOENT : EINVAL);
     return {};
   }
   return handle_of(open_retrying(AT_FDCWD, path.c_str(), FOLDER_FLAGS), error);
@@ -194,7 +201,13 @@ bool list_folder(const folder_handle& folder, folder_listing* listing, folder_er
       if (errno == EINTR) {
         continue;
       }
-      store(error, errno == ENOMEM ? folder_error::exhausted : folder_error::unreadable);
+      const int code = errno;
+      // The descriptor's position is past the batches read so far: a listing
+      // tried again must start from the first entry.
+      const bool rewound = ::lseek(fd, 0, SEEK_SET) == 0;
+      store(error,
+            code == ENOMEM && rewound ? folder_failure::exhausted : folder_failure::unreadable,
+            code);
       return false;
     }
     std::size_t offset = 0;
@@ -209,7 +222,7 @@ bool list_folder(const folder_handle& folder, folder_listing* listing, folder_er
       std::memcpy(&type, record + offsetof(struct dirent64, d_type), sizeof type);
       if (record_length == 0 ||
           !add_entry(fd, record + offsetof(struct dirent64, d_name), type, listing)) {
-        store(error, folder_error::unreadable);
+        store(error, folder_failure::unreadable, record_length == 0 ? EIO : EOVERFLOW);
         return false;
       }
       offset += record_length;
@@ -231,26 +244,27 @@ bool list_folder(const folder_handle& folder, folder_listing* listing, folder_er
   }
   DIR* const stream = ::fdopendir(listing_fd);
   if (stream == nullptr) {
-    store(error, errno == ENOMEM ? folder_error::exhausted : folder_error::unreadable);
+    store_errno(error);
     ::close(listing_fd);
     return false;
   }
   ::rewinddir(stream);
-  bool complete = true;
+  int failure = 0;
   for (;;) {
     errno = 0;
     const dirent* const record = ::readdir(stream);
     if (record == nullptr) {
-      complete = errno == 0;
+      failure = errno;
       break;
     }
     if (!add_entry(fd, record->d_name, record->d_type, listing)) {
-      complete = false;
+      failure = EOVERFLOW;
       break;
     }
   }
+  const bool complete = failure == 0;
   if (!complete) {
-    store(error, folder_error::unreadable);
+    store(error, folder_failure::unreadable, failure);
   }
   ::closedir(stream);
   return complete;

@@ -18,6 +18,7 @@
 #include <cwchar>
 #include <limits>
 #include <memory>
+#include <system_error>
 #include <utility>
 
 #include "analysis/dir_reader.h"
@@ -66,20 +67,20 @@ const open_folder& folder_of(const folder_handle& folder) {
 
 // What the last failed call means for the walk: the system out of handles or
 // memory is worth another try later, anything else leaves the folder out.
-void store_failure(folder_error* error) {
+void store(folder_error* error, folder_failure failure, DWORD code) {
   if (error != nullptr) {
-    const DWORD code = ::GetLastError();
-    *error = code == ERROR_TOO_MANY_OPEN_FILES || code == ERROR_NOT_ENOUGH_MEMORY ||
-                     code == ERROR_OUTOFMEMORY || code == ERROR_NO_SYSTEM_RESOURCES
-                 ? folder_error::exhausted
-                 : folder_error::unreadable;
+    *error = {failure, std::error_code(static_cast<int>(code), std::system_category())};
   }
 }
 
-void store(folder_error* error, folder_error value) {
-  if (error != nullptr) {
-    *error = value;
-  }
+void store_failure(folder_error* error) {
+  const DWORD code = ::GetLastError();
+  store(error,
+        code == ERROR_TOO_MANY_OPEN_FILES || code == ERROR_NOT_ENOUGH_MEMORY ||
+                code == ERROR_OUTOFMEMORY || code == ERROR_NO_SYSTEM_RESOURCES
+            ? folder_failure::exhausted
+            : folder_failure::unreadable,
+        code);
 }
 
 folder_handle handle_of(std::unique_ptr<open_folder> folder) {
@@ -154,12 +155,12 @@ folder_handle open_folder_at(std::wstring path, bool follow_links, folder_error*
     return {};
   }
   if ((info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    store(error, folder_error::unreadable);
+    store(error, folder_failure::unreadable, ERROR_DIRECTORY);
     return {};
   }
   if (!follow_links && (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
       is_link_tag(info.ReparseTag)) {
-    store(error, folder_error::unreadable);
+    store(error, folder_failure::unreadable, ERROR_DIRECTORY);
     return {};  // became a link since it was listed
   }
   return handle_of(std::move(folder));
@@ -264,7 +265,7 @@ std::optional<std::uint64_t> open_handle_limit() {
 folder_handle open_top_folder(const std::string& path, folder_error* error) {
   std::wstring call_path = call_path_of(path);
   if (call_path.empty()) {
-    store(error, folder_error::unreadable);
+    store(error, folder_failure::unreadable, ERROR_INVALID_NAME);
     return {};
   }
   return open_folder_at(std::move(call_path), true, error);
@@ -273,7 +274,7 @@ folder_handle open_top_folder(const std::string& path, folder_error* error) {
 folder_handle open_subfolder(const folder_handle& parent, const char* name, folder_error* error) {
   std::wstring wide_name;
   if (!append_utf16(name, &wide_name) || wide_name.empty()) {
-    store(error, folder_error::unreadable);
+    store(error, folder_failure::unreadable, ERROR_INVALID_NAME);
     return {};
   }
   return open_folder_at(joined(folder_of(parent).path, wide_name.data(), wide_name.size()), false,
@@ -286,7 +287,7 @@ folder_handle open_parent_folder(const folder_handle& child, folder_error* error
   const std::wstring& path = folder_of(child).path;
   std::size_t cut = path.rfind(L'\\');
   if (cut == std::wstring::npos || cut == 0) {
-    store(error, folder_error::unreadable);
+    store(error, folder_failure::unreadable, ERROR_INVALID_NAME);
     return {};
   }
   if (path[cut - 1] == L':') {
@@ -339,7 +340,7 @@ bool list_folder(const folder_handle& folder, folder_listing* listing, folder_er
   const find_guard guard(find);
   do {
     if (!add_entry(self, data, listing)) {
-      store(error, folder_error::unreadable);
+      store(error, folder_failure::unreadable, ERROR_BUFFER_OVERFLOW);
       return false;
     }
   } while (::FindNextFileW(find, &data));

@@ -10,8 +10,10 @@
 #include <exception>
 #include <iterator>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -29,6 +31,18 @@ constexpr std::size_t OPEN_FOLDER_LIMIT = 16;
 // spare descriptor it gives up when the process has none left.
 constexpr std::size_t OPEN_FOLDER_FLOOR = 3;
 constexpr unsigned MAX_THREADS = 16;
+// A folder with at least this many files has their sizes queried by idle
+// walkers too, in batches of SIZING_BATCH entries of its listing: a folder
+// is otherwise one piece of work, and one huge folder would keep one core
+// busy while the others wait.
+constexpr std::size_t SHARED_SIZING_MIN = 8192;
+constexpr std::size_t SIZING_BATCH = 2048;
+// A walker hands work over to an idle one at most once in this time. A hand
+// over costs both walkers some microseconds (descriptors duplicated, a thread
+// woken, the path so far copied); on a chain of folders, where there is
+// always an idle walker and little to hand over at each level, handing over
+// at every level would cost more than the walk itself.
+constexpr std::chrono::microseconds HAND_OVER_INTERVAL{2000};
 
 const folder_open_observer* open_observer = nullptr;
 
@@ -38,17 +52,21 @@ void observe(folder_open kind, const char* name = "") {
   }
 }
 
-// The descriptors all walkers of one scan may hold together: half of what the
-// process may hold, so that the rest of the program keeps its share. Each
-// walker reserves its share before it starts on a piece of work and returns
-// it when done, so that together they stay within the budget.
-class descriptor_budget {
+// The folders all walkers of one scan may hold open together (see
+// scan_options::open_folder_budget). Each walker reserves its share before it
+// starts on a piece of work and returns it when done, so that together they
+// stay within the budget.
+class open_folder_budget {
  public:
-  descriptor_budget(std::optional<std::uint64_t> limit, unsigned walkers) {
-    const std::uint64_t capacity = limit ? std::max<std::uint64_t>(*limit / 2, OPEN_FOLDER_FLOOR)
-                                         : walkers * OPEN_FOLDER_LIMIT;
-    free_ =
-        static_cast<std::size_t>(std::min<std::uint64_t>(capacity, walkers * OPEN_FOLDER_LIMIT));
+  open_folder_budget(const scan_options& options, unsigned walkers) {
+    const std::uint64_t most = std::uint64_t{walkers} * OPEN_FOLDER_LIMIT;
+    std::uint64_t capacity = most;
+    if (options.open_folder_budget) {
+      capacity = *options.open_folder_budget;
+    } else if (const auto limit = open_handle_limit()) {
+      capacity = *limit / 2;
+    }
+    free_ = static_cast<std::size_t>(std::clamp<std::uint64_t>(capacity, OPEN_FOLDER_FLOOR, most));
     per_walker_ = std::clamp<std::size_t>(free_ / walkers, OPEN_FOLDER_FLOOR, OPEN_FOLDER_LIMIT);
   }
 
@@ -122,7 +140,7 @@ constexpr std::size_t NO_FRAME = SIZE_MAX;
 // The folders one walker holds open: its open frames and whatever it is
 // opening. The open frames are the deepest ones, and perhaps one frame kept
 // open to hand work over from; closing the shallowest other one makes room.
-class open_folder_budget {
+class held_folders {
  public:
   // A new piece of work, with limit folders open at most and open already.
   void reset(std::size_t limit, std::size_t open) {
@@ -174,7 +192,7 @@ class open_folder_budget {
   std::size_t lowest_open_ = 0;  // no frame below this is open, but perhaps the kept one
 };
 
-using segment_list = std::list<directory_result_list>;
+using segment_list = std::list<folder_row_list>;
 
 // A run of sibling subtrees handed from one walker to another: the parent's
 // frame, opened anew, with only the subfolders still to walk, and the rows
@@ -185,6 +203,71 @@ struct walk_task {
   frame first;
   folder_handle spare;
   segment_list::iterator segment;  // where its rows go
+};
+
+// The sizing of one huge folder's files, shared by its walker and idle ones:
+// each takes the next batch of the listing until none is left. The walker
+// that listed the folder keeps the folder and the listing unchanged until
+// every batch taken is finished.
+class sizing_job {
+ public:
+  sizing_job(const folder_handle& folder, const folder_listing& listing)
+      : folder_(folder),
+        listing_(listing),
+        batch_count_((listing.entries.size() + SIZING_BATCH - 1) / SIZING_BATCH),
+        sums_(batch_count_) {}
+
+  bool has_batches() const { return next_.load(std::memory_order_relaxed) < batch_count_; }
+
+  // Sizes batches until none is left to take.
+  void work() {
+    for (;;) {
+      const std::size_t batch = next_.fetch_add(1, std::memory_order_relaxed);
+      if (batch >= batch_count_) {
+        return;
+      }
+      const std::size_t first = batch * SIZING_BATCH;
+      const std::size_t end = std::min(first + SIZING_BATCH, listing_.entries.size());
+      byte_sum sum = 0;
+      for (std::size_t i = first; i < end; ++i) {
+        const listed_entry& entry = listing_.entries[i];
+        if (entry.kind == entry_kind::file) {
+          if (const auto size = size_of_entry(folder_, listing_, entry)) {
+            sum += *size;
+          }
+        }
+      }
+      sums_[batch] = sum;
+      if (finished_.fetch_add(1, std::memory_order_acq_rel) + 1 == batch_count_) {
+        const std::lock_guard lock(mutex_);
+        done_.notify_all();
+      }
+    }
+  }
+
+  // After work(): waits for the batches other walkers took, and returns the
+  // sum of all.
+  byte_sum total() {
+    {
+      std::unique_lock lock(mutex_);
+      done_.wait(lock, [&] { return finished_.load(std::memory_order_acquire) == batch_count_; });
+    }
+    byte_sum sum = 0;
+    for (const byte_sum part : sums_) {
+      sum += part;
+    }
+    return sum;
+  }
+
+ private:
+  const folder_handle& folder_;
+  const folder_listing& listing_;
+  const std::size_t batch_count_;
+  std::vector<byte_sum> sums_;  // one per batch, written by whoever sized it
+  std::atomic<std::size_t> next_{0};
+  std::atomic<std::size_t> finished_{0};
+  std::mutex mutex_;
+  std::condition_variable done_;
 };
 
 // The work the walkers of one scan share. Each task's rows go to their own
@@ -198,7 +281,7 @@ class work_pool {
     segments_.emplace_back();
   }
 
-  directory_result_list* first_segment() { return &segments_.front(); }
+  folder_row_list* first_segment() { return &segments_.front(); }
   segment_list::iterator first_segment_position() { return segments_.begin(); }
 
   // The number of walkers that actually run.
@@ -213,16 +296,17 @@ class work_pool {
   // Calls make_task under the lock when an idle walker still lacks work;
   // make_task fills the task it is given and returns false when it has
   // nothing to give. The task's segment is placed right after donor_segment.
+  // Returns true when a task was handed over.
   template <typename maker>
-  void offer(segment_list::iterator donor_segment, maker&& make_task) {
+  bool offer(segment_list::iterator donor_segment, maker&& make_task) {
     const std::lock_guard lock(mutex_);
     if (idle_ <= tasks_.size()) {
       hungry_.store(false, std::memory_order_relaxed);
-      return;
+      return false;
     }
     walk_task task;
     if (!make_task(task)) {
-      return;
+      return false;
     }
     task.segment = segments_.emplace(std::next(donor_segment));
     tasks_.push_back(std::move(task));
@@ -230,9 +314,31 @@ class work_pool {
       hungry_.store(false, std::memory_order_relaxed);
     }
     wake_.notify_one();
+    return true;
   }
 
-  // Runs walk on tasks until every walker is idle and none is left.
+  // Shares job with the idle walkers, if there are any; false when there
+  // are none. A job shared is withdrawn with withdraw() once its walker has
+  // taken the last batch.
+  bool share(const std::shared_ptr<sizing_job>& job) {
+    {
+      const std::lock_guard lock(mutex_);
+      if (idle_ == 0 || finished_) {
+        return false;
+      }
+      jobs_.push_back(job);
+    }
+    wake_.notify_all();
+    return true;
+  }
+
+  void withdraw(const std::shared_ptr<sizing_job>& job) {
+    const std::lock_guard lock(mutex_);
+    jobs_.erase(std::remove(jobs_.begin(), jobs_.end(), job), jobs_.end());
+  }
+
+  // Runs walk on tasks, and helps with shared sizing jobs, until every
+  // walker is idle and no task is left.
   template <typename walk_function>
   void serve(walk_function&& walk) {
     std::unique_lock lock(mutex_);
@@ -248,6 +354,13 @@ class work_pool {
       if (finished_) {
         return;
       }
+      if (std::shared_ptr<sizing_job> job = open_job()) {
+        lock.unlock();
+        job->work();
+        job.reset();
+        lock.lock();
+        continue;
+      }
       ++idle_;
       if (idle_ == thread_count_) {
         finished_ = true;
@@ -255,7 +368,7 @@ class work_pool {
         return;
       }
       hungry_.store(true, std::memory_order_relaxed);
-      wake_.wait(lock, [&] { return !tasks_.empty() || finished_; });
+      wake_.wait(lock, [&] { return !tasks_.empty() || finished_ || open_job() != nullptr; });
       --idle_;
     }
   }
@@ -267,13 +380,14 @@ class work_pool {
       failure_ = std::move(failure);
     }
     tasks_.clear();
+    jobs_.clear();
     finished_ = true;
     wake_.notify_all();
   }
 
   // After every walker has stopped: rethrows the failure, or moves the rows
   // of all segments, in order, to rows.
-  void collect(directory_result_list& rows) {
+  void collect(folder_row_list& rows) {
     if (failure_) {
       std::rethrow_exception(failure_);
     }
@@ -288,9 +402,20 @@ class work_pool {
   }
 
  private:
+  // A shared sizing job with batches left to take, or none; under mutex_.
+  std::shared_ptr<sizing_job> open_job() const {
+    for (const auto& job : jobs_) {
+      if (job->has_batches()) {
+        return job;
+      }
+    }
+    return nullptr;
+  }
+
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<walk_task> tasks_;
+  std::vector<std::shared_ptr<sizing_job>> jobs_;
   segment_list segments_;
   unsigned thread_count_;
   unsigned idle_ = 0;
@@ -306,58 +431,60 @@ void join_name(std::string& path, const std::string& name) {
   path += name;
 }
 
-// Returns its share of descriptors to the budget however a walk ends.
+// Returns its share of the open-folder budget however a walk ends.
 class reservation {
  public:
-  explicit reservation(descriptor_budget& descriptors) : descriptors_(descriptors) {}
+  explicit reservation(open_folder_budget& budget) : budget_(budget) {}
   reservation(const reservation&) = delete;
   reservation& operator=(const reservation&) = delete;
-  ~reservation() { descriptors_.release(); }
+  ~reservation() { budget_.release(); }
 
  private:
-  descriptor_budget& descriptors_;
+  open_folder_budget& budget_;
 };
 
 class walker {
  public:
-  walker(work_pool* pool, descriptor_budget& descriptors)
-      : pool_(pool), descriptors_(descriptors) {}
+  walker(work_pool* pool, open_folder_budget& budget) : pool_(pool), budget_(budget) {}
 
   // Visits the top folder and walks everything below it.
-  void walk_top(const std::string& folder_path, directory_result_list* rows) {
-    if (!descriptors_.try_reserve()) {
+  void walk_top(const std::string& folder_path, folder_row_list* rows) {
+    if (!budget_.try_reserve()) {
       return;  // cannot happen: the budget holds at least one share
     }
-    const reservation held(descriptors_);
+    const reservation held(budget_);
     rows_ = rows;
     if (pool_ != nullptr) {
       rows_segment_ = pool_->first_segment_position();
     }
     path_ = folder_path;
-    budget_.reset(descriptors_.per_walker(), 0);
-    folder_handle top = open_folder(folder_open::top, "", NO_FRAME, [&](folder_error* error) {
-      return open_top_folder(path_, error);
-    });
-    if (top.is_open()) {
-      spare_ = duplicate_folder(top);
-      if (spare_.is_open()) {
-        budget_.opened();
-      }
-      visit(std::move(top));
-      walk_stack();
+    held_.reset(budget_.per_walker(), 0);
+    folder_error error;
+    folder_handle top =
+        open_folder(folder_open::top, "", NO_FRAME, path_.size(), error,
+                    [&](folder_error* failure) { return open_top_folder(path_, failure); });
+    if (!top.is_open()) {
+      fail_scan("cannot open folder", path_.size(), error.reason);
     }
+    spare_ = duplicate_folder(top);
+    if (spare_.is_open()) {
+      held_.opened();
+    }
+    visit(std::move(top), true);
+    walk_stack();
     spare_.close();
   }
 
   // Walks the subtrees of a task handed over by another walker.
   void walk_handed(walk_task task) {
-    const reservation held(descriptors_);
+    const reservation held(budget_);
     rows_segment_ = task.segment;
     rows_ = &*rows_segment_;
     path_ = std::move(task.path);
     stack_.push_back(std::move(task.first));
     spare_ = std::move(task.spare);
-    budget_.reset(descriptors_.per_walker(), 2);
+    held_.reset(budget_.per_walker(), 2);
+    next_hand_over_ = std::chrono::steady_clock::now() + HAND_OVER_INTERVAL;
     lowest_pending_ = 0;
     walk_stack();
     spare_.close();
@@ -368,7 +495,7 @@ class walker {
  private:
   void walk_stack() {
     while (!stack_.empty()) {
-      if (pool_ != nullptr && pool_->hungry()) {
+      if (pool_ != nullptr && pool_->hungry() && hand_over_due()) {
         offer_work();
       }
       frame& top = stack_.back();
@@ -383,11 +510,12 @@ class walker {
       const std::string& name = top.child_names[top.next_child++];
       path_.resize(top.path_length);
       join_name(path_, name);
+      folder_error error;
       folder_handle child = open_folder(
-          folder_open::subfolder, name.c_str(), stack_.size() - 1,
-          [&](folder_error* error) { return open_subfolder(top.handle, name.c_str(), error); });
+          folder_open::subfolder, name.c_str(), stack_.size() - 1, path_.size(), error,
+          [&](folder_error* failure) { return open_subfolder(top.handle, name.c_str(), failure); });
       if (child.is_open()) {
-        visit(std::move(child));  // may push, so top is stale from here
+        visit(std::move(child), false);  // may push, so top is stale from here
       }
     }
   }
@@ -396,24 +524,37 @@ class walker {
   // making room first when this walker holds all the folders it may. Running
   // out of descriptors is not a reason to skip a folder: the walk closes its
   // own shallower folders, or waits for other walkers to close theirs, and
-  // tries again. Gives an empty handle when the folder cannot be opened.
+  // tries again; when none of that frees one, the scan fails, naming the
+  // folder, whose path text is path_[0, path_length). Gives an empty handle,
+  // and the reason in error, when the folder cannot be opened.
   template <typename opener>
-  folder_handle open_folder(folder_open kind, const char* name, std::size_t source, opener&& open) {
-    if (budget_.full()) {
-      budget_.close_one(stack_, source, kept_frame());
+  folder_handle open_folder(folder_open kind, const char* name, std::size_t source,
+                            std::size_t path_length, folder_error& error, opener&& open) {
+    if (held_.full()) {
+      close_finished_kept_frames();
+      held_.close_one(stack_, source, hand_over_frame());
     }
     for (;;) {
       observe(kind, name);
-      folder_error error = folder_error::none;
+      error = {};
       folder_handle opened = open(&error);
       if (opened.is_open()) {
-        budget_.opened();
+        held_.opened();
         return opened;
       }
-      if (error != folder_error::exhausted || !make_room(source)) {
+      if (error.failure != folder_failure::exhausted) {
         return {};
       }
+      if (!make_room(source)) {
+        fail_scan("cannot open folder", path_length, error.reason);
+      }
     }
+  }
+
+  // Ends the scan as failed: what the walk would give is incomplete.
+  [[noreturn]] void fail_scan(const char* what, std::size_t path_length,
+                              const std::error_code& reason) const {
+    throw std::system_error(reason, std::string(what) + " \"" + path_.substr(0, path_length) + '"');
   }
 
   // After the process ran out of descriptors: closes one of this walker's
@@ -421,16 +562,17 @@ class walker {
   // descriptor, or else waits for other walkers to close some. False when
   // none of that can free one.
   bool make_room(std::size_t source) {
-    if (budget_.close_one(stack_, source, kept_frame())) {
-      budget_.shrink();
+    close_finished_kept_frames();
+    if (held_.close_one(stack_, source, hand_over_frame())) {
+      held_.shrink();
       return true;
     }
     if (spare_.is_open()) {
       spare_.close();
-      budget_.closed();
+      held_.closed();
       return true;
     }
-    return descriptors_.wait_for_release();
+    return budget_.wait_for_release();
   }
 
   // Closes a handle this walker no longer needs, or keeps it as its spare
@@ -441,21 +583,25 @@ class walker {
     }
     if (spare_.is_open()) {
       handle.close();
-      budget_.closed();
+      held_.closed();
     } else {
       spare_ = std::move(handle);
     }
   }
 
   // Lists folder, whose path is path_, records its row and, when it has
-  // subfolders, pushes its frame.
-  void visit(folder_handle folder) {
-    if (!list(folder)) {
+  // subfolders, pushes its frame. The top folder must be listed; any other
+  // that cannot be is skipped together with its subtree.
+  void visit(folder_handle folder, bool is_top) {
+    const folder_error error = list(folder);
+    if (error.failure != folder_failure::none) {
+      if (is_top) {
+        fail_scan("cannot list folder", path_.size(), error.reason);
+      }
       let_go(std::move(folder));
-      return;  // unreadable: skipped together with its subtree
+      return;
     }
     std::uint64_t file_count = 0;
-    std::uint64_t total_size = 0;
     std::vector<std::string> child_names;
     for (const listed_entry& entry : listing_.entries) {
       switch (entry.kind) {
@@ -466,12 +612,10 @@ class walker {
           break;
         case entry_kind::file:
           ++file_count;
-          if (const auto size = size_of_entry(folder, listing_, entry)) {
-            total_size += *size;
-          }
           break;
       }
     }
+    const byte_sum total_size = file_count > 0 ? size_files(folder, file_count) : 0;
     if (file_count > 0) {
       rows_->push_back(folder_row{path_, folder_result{file_count, total_size}});
       totals_.total_file_count += file_count;
@@ -489,16 +633,44 @@ class walker {
     lowest_pending_ = std::min(lowest_pending_, stack_.size() - 1);
   }
 
-  // Lists folder into listing_, trying again when the process is short of
-  // descriptors or memory (a reader may need one to list).
-  bool list(const folder_handle& folder) {
-    for (;;) {
-      folder_error error = folder_error::none;
-      if (list_folder(folder, &listing_, &error)) {
-        return true;
+  // The sum of the sizes of the file_count files in listing_, the listing of
+  // folder. The sizes of a huge folder's files are queried by idle walkers
+  // too.
+  byte_sum size_files(const folder_handle& folder, std::uint64_t file_count) {
+    if (pool_ != nullptr && file_count >= SHARED_SIZING_MIN && pool_->hungry()) {
+      const auto job = std::make_shared<sizing_job>(folder, listing_);
+      if (pool_->share(job)) {
+        job->work();
+        pool_->withdraw(job);
+        return job->total();
       }
-      if (error != folder_error::exhausted || !make_room(NO_FRAME)) {
-        return false;
+    }
+    byte_sum sum = 0;
+    for (const listed_entry& entry : listing_.entries) {
+      if (entry.kind == entry_kind::file) {
+        if (const auto size = size_of_entry(folder, listing_, entry)) {
+          sum += *size;
+        }
+      }
+    }
+    return sum;
+  }
+
+  // Lists folder, whose path is path_, into listing_, trying again when the
+  // process is short of descriptors or memory (a reader may need one to
+  // list); the scan fails when no room can be made. Returns why the folder
+  // cannot be listed, or no failure.
+  folder_error list(const folder_handle& folder) {
+    for (;;) {
+      folder_error error;
+      if (list_folder(folder, &listing_, &error)) {
+        return {};
+      }
+      if (error.failure != folder_failure::exhausted) {
+        return error;
+      }
+      if (!make_room(NO_FRAME)) {
+        fail_scan("cannot list folder", path_.size(), error.reason);
       }
     }
   }
@@ -512,13 +684,17 @@ class walker {
   void climb() {
     folder_handle route = std::move(stack_.back().handle);
     stack_.pop_back();
-    budget_.note_open_at(stack_.size());
+    held_.note_open_at(stack_.size());
     lowest_pending_ = std::min(lowest_pending_, stack_.size());
-    while (!stack_.empty() && !stack_.back().handle.is_open() && route.is_open() &&
-           pending_at_or_below(stack_.size() - 1)) {
-      folder_handle up = open_folder(folder_open::parent, "..", NO_FRAME, [&](folder_error* error) {
-        return open_parent_folder(route, error);
-      });
+    while (!stack_.empty() && !stack_.back().handle.is_open() && route.is_open()) {
+      close_finished_kept_frames();
+      if (lowest_pending_ >= stack_.size()) {
+        break;  // nothing left to walk below: no need to open the way back
+      }
+      folder_error error;
+      folder_handle up =
+          open_folder(folder_open::parent, "..", NO_FRAME, stack_.back().path_length, error,
+                      [&](folder_error* failure) { return open_parent_folder(route, failure); });
       let_go(std::exchange(route, folder_handle()));
       frame& parent = stack_.back();
       if (!parent.has_pending()) {
@@ -530,7 +706,7 @@ class walker {
       if (up.is_open() && parent.identity_known && read_folder_identity(up, &identity) &&
           identity == parent.identity) {
         parent.handle = std::move(up);
-        budget_.note_open_at(stack_.size() - 1);
+        held_.note_open_at(stack_.size() - 1);
       } else {
         let_go(std::move(up));
       }
@@ -539,37 +715,35 @@ class walker {
     let_go(std::move(route));
   }
 
-  // True when a frame at index or below still has subfolders to walk.
-  bool pending_at_or_below(std::size_t index) {
+  // Moves lowest_pending_ up past the frames with no subfolders left to walk,
+  // closing those that were kept open only to hand work over from.
+  void close_finished_kept_frames() {
     while (lowest_pending_ < stack_.size() && !stack_[lowest_pending_].has_pending()) {
-      release_kept(lowest_pending_);
+      close_kept_frame(lowest_pending_);
       ++lowest_pending_;
     }
-    return lowest_pending_ <= index;
   }
 
   // The frame whose handle stays open while others are closed: the
-  // shallowest with pending subfolders, which is the one work is handed
-  // over from.
-  std::size_t kept_frame() {
-    if (pool_ == nullptr) {
-      return NO_FRAME;
-    }
-    pending_at_or_below(stack_.size());
-    return lowest_pending_;
-  }
+  // shallowest with pending subfolders (as of the last
+  // close_finished_kept_frames), which is the one work is handed over from.
+  std::size_t hand_over_frame() const { return pool_ == nullptr ? NO_FRAME : lowest_pending_; }
 
   // Closes the frame at index when it was open only to hand work over from
   // and has none left, so that it does not hold a descriptor beyond the
   // budget until the walk climbs back to it.
-  void release_kept(std::size_t index) {
+  void close_kept_frame(std::size_t index) {
     frame& candidate = stack_[index];
-    if (pool_ != nullptr && index + 1 < stack_.size() && index < budget_.lowest_open() &&
+    if (pool_ != nullptr && index + 1 < stack_.size() && index < held_.lowest_open() &&
         candidate.handle.is_open()) {
       candidate.handle.close();
-      budget_.closed();
+      held_.closed();
     }
   }
+
+  // True when this walker last handed work over, or started its piece of
+  // work, long enough ago.
+  bool hand_over_due() { return std::chrono::steady_clock::now() >= next_hand_over_; }
 
   // Hands part of this walker's pending subfolders to an idle walker: those
   // of the shallowest frame that has any, which are the last this walker
@@ -577,10 +751,13 @@ class walker {
   // Only a frame that is open is handed over, with a duplicate of its
   // handle, so that the taker never has to find its folder again.
   void offer_work() {
-    if (!pending_at_or_below(stack_.size() - 1) || !stack_[lowest_pending_].handle.is_open()) {
+    close_finished_kept_frames();
+    if (lowest_pending_ >= stack_.size() || !stack_[lowest_pending_].handle.is_open()) {
       return;
     }
-    pool_->offer(rows_segment_, [this](walk_task& task) { return split_off(task); });
+    if (pool_->offer(rows_segment_, [this](walk_task& task) { return split_off(task); })) {
+      next_hand_over_ = std::chrono::steady_clock::now() + HAND_OVER_INTERVAL;
+    }
   }
 
   // Moves the subfolders to hand over from the shallowest pending frame into
@@ -595,14 +772,14 @@ class walker {
       }
       split += giver.pending() / 2;
     }
-    if (!descriptors_.try_reserve()) {
+    if (!budget_.try_reserve()) {
       return false;
     }
     observe(folder_open::duplicate);
     folder_handle handle = duplicate_folder(giver.handle);
     folder_handle spare = handle.is_open() ? duplicate_folder(giver.handle) : folder_handle();
     if (!spare.is_open()) {
-      descriptors_.release();
+      budget_.release();
       return false;
     }
     task.spare = std::move(spare);
@@ -617,26 +794,29 @@ class walker {
   }
 
   work_pool* pool_;
-  descriptor_budget& descriptors_;
-  directory_result_list* rows_ = nullptr;
+  open_folder_budget& budget_;
+  folder_row_list* rows_ = nullptr;
   segment_list::iterator rows_segment_;
   std::string path_;  // the path of the folder last visited; every frame's path is a prefix
   frame_stack stack_;
   folder_handle spare_;  // a descriptor to give up when the process has none left
-  open_folder_budget budget_;
+  held_folders held_;
   std::size_t lowest_pending_ = 0;  // frames below this have no pending subfolders
+  // No work is handed over before this; the top of the tree is handed over
+  // from at once.
+  std::chrono::steady_clock::time_point next_hand_over_;
   folder_listing listing_;
   scan_totals totals_;
 };
 
-scan_totals scan_in_parallel(const std::string& folder_path, directory_result_list& rows,
-                             unsigned thread_count) {
+scan_totals scan_in_parallel(const std::string& folder_path, folder_row_list& rows,
+                             const scan_options& options, unsigned thread_count) {
   work_pool pool(thread_count);
-  descriptor_budget descriptors(open_handle_limit(), thread_count);
+  open_folder_budget budget(options, thread_count);
   std::vector<scan_totals> totals(thread_count);
-  auto serve = [&pool, &descriptors, &totals](unsigned index, const std::string* top) {
+  auto serve = [&pool, &budget, &totals](unsigned index, const std::string* top) {
     try {
-      walker self(&pool, descriptors);
+      walker self(&pool, budget);
       if (top != nullptr) {
         self.walk_top(*top, pool.first_segment());
       }
@@ -683,19 +863,15 @@ unsigned default_scan_threads() {
   return std::clamp(cores * 4, 8u, MAX_THREADS);
 }
 
-scan_totals scan_folder(const std::string& folder_path, directory_result_list& directory_results) {
-  return scan_folder(folder_path, directory_results, default_scan_threads());
-}
-
-scan_totals scan_folder(const std::string& folder_path, directory_result_list& directory_results,
-                        unsigned thread_count) {
+scan_totals scan_folder(const std::string& folder_path, folder_row_list& directory_results,
+                        const scan_options& options) {
   directory_results.clear();
-  thread_count = std::clamp(thread_count, 1u, MAX_THREADS);
+  const unsigned thread_count = std::clamp(options.threads, 1u, MAX_THREADS);
   if (thread_count > 1) {
-    return scan_in_parallel(folder_path, directory_results, thread_count);
+    return scan_in_parallel(folder_path, directory_results, options, thread_count);
   }
-  descriptor_budget descriptors(open_handle_limit(), 1);
-  walker self(nullptr, descriptors);
+  open_folder_budget budget(options, 1);
+  walker self(nullptr, budget);
   self.walk_top(folder_path, &directory_results);
   return self.totals();
 }

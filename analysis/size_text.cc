@@ -10,9 +10,11 @@
 
 namespace {
 
-// Unit i stands for 1024^i bytes. "PB" and "EB" carry the table past "TB" so
-// that every 64-bit count has a unit and sorting by size stays consistent.
-constexpr std::array<std::string_view, 7> UNITS = {"Bytes", "KB", "MB", "GB", "TB", "PB", "EB"};
+// Unit i stands for 1024^i bytes. "PB" to "YB" carry the table past "TB" so
+// that every sum has a unit and sorting by size stays consistent; counts of
+// 1024 YB and more show in YB.
+constexpr std::array<std::string_view, 9> UNITS = {"Bytes", "KB", "MB", "GB", "TB",
+                                                   "PB",    "EB", "ZB", "YB"};
 
 // Rounds q to the nearest multiple of 0.01 using q's exact binary value, an
 // exact tie going to the even last digit, and returns that multiple as a count
@@ -26,11 +28,11 @@ std::uint64_t round_to_hundredths(double q) {
   const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
   const int shift = 53 - exponent;  // q == mantissa / 2^shift
   if (shift <= 0) {
-    // q is a whole number (at most 2^64 / 1024^i, far from overflow here).
+    // q is a whole number (at most 2^128 / 1024^8 = 2^48, far from overflow here).
     return static_cast<std::uint64_t>(q) * 100;
   }
-  // Callers pass q below 2^11, so mantissa * 100 stays below 2^60, and q at
-  // least 2^-10, so shift stays below 64.
+  // mantissa * 100 stays below 2^60, and callers pass q of at least 2^-10, so
+  // shift stays below 64.
   const std::uint64_t scaled = mantissa * 100;  // 100 q == scaled / 2^shift exactly
   const std::uint64_t whole = scaled >> shift;
   const std::uint64_t remainder = scaled & ((std::uint64_t{1} << shift) - 1);
@@ -43,13 +45,14 @@ std::uint64_t round_to_hundredths(double q) {
 
 }  // namespace
 
-std::string format_size(std::uint64_t size_bytes) {
+std::string format_size(byte_sum size_bytes) {
   if (size_bytes == 0) {
     return "0 Bytes";
   }
   const auto x = static_cast<double>(size_bytes);
   const double exponent = std::floor(std::log(x) / std::log(1024.0));
-  // x >= 1 keeps the exponent at 0 or above; 2^64 gives 6, the last unit.
+  // x >= 1 keeps the exponent at 0 or above; x is at most 2^128, which gives
+  // 12, beyond the last unit.
   const auto unit =
       static_cast<std::size_t>(std::min(exponent, static_cast<double>(UNITS.size() - 1)));
   const double p = std::pow(1024.0, static_cast<double>(unit));
@@ -61,7 +64,7 @@ std::string format_size(std::uint64_t size_bytes) {
   const double s = static_cast<double>(hundredths) / 100.0;
 
   std::array<char, 64> digits{};
-  // Values stay below 2^11, far inside the buffer.
+  // Values stay below 2^49, far inside the buffer.
   char* const end =
       std::to_chars(digits.data(), digits.data() + digits.size(), s, std::chars_format::fixed).ptr;
   std::string text(digits.data(), end);

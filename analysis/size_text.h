@@ -1,18 +1,22 @@
 // Size text: a byte count as a number and a binary unit ("1.5 KB"), and back.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
-// Returns the size text of size_bytes: "0 Bytes" for 0, otherwise the count
-// divided by the largest power of 1024 not above it, rounded to two decimals
-// (exact ties to even) and written as the shortest text that reads back as
-// that value, with at least one digit after the point, followed by one space
-// and the unit: "Bytes", "KB", "MB", "GB", "TB", then "PB" and "EB" for the
-// largest counts. A count just below a power of 1024 shows as "1024.0" of the
-// smaller unit.
-std::string format_size(std::uint64_t size_bytes);
+#include "analysis/byte_sum.h"
+
+// Returns the size text of size_bytes: "0 Bytes" for 0; otherwise the unit
+// index i is the floor of ln(x) / ln(1024) in double precision, x being the
+// count rounded to the nearest double, and the text is x / 1024^i rounded to
+// two decimals (exact ties to even), written as the shortest text that reads
+// back as that value, with at least one digit after the point, followed by
+// one space and unit i: "Bytes", "KB", "MB", "GB", "TB", then "PB", "EB",
+// "ZB" and "YB" for the largest counts (YB holds everything above it). Most
+// counts just below a power of 1024 show as "1024.0" of the smaller unit,
+// but where the double-precision logarithm already reaches the power, as
+// for 2^50 - 1, they show as "1.0" of the larger one.
+std::string format_size(byte_sum size_bytes);
 
 // Returns the number of bytes that a size text stands for: the number times
 // the value of its unit. A text that is not exactly two whitespace-separated

@@ -61,7 +61,7 @@ std::vector<row_index> stable_order(const std::vector<row_index>& rows, bool rev
 // Returns the rows ordered by the text of their Folder cells, compared as
 // UTF-8 bytes (which is code point order), then by index: the same order as
 // by the cell text and then the id text.
-std::vector<row_index> ascending_folder_order(const directory_result_list& results,
+std::vector<row_index> ascending_folder_order(const folder_row_list& results,
                                               const std::vector<row_index>& rows) {
   // A path that is valid UTF-8 is its own cell text; only the others need a
   // text of their own, kept where growing the store moves no text.
@@ -180,7 +180,7 @@ Tcl_Obj* sort_heading_command(std::string_view col) {
 
 std::vector<std::uint32_t> sorted_order(main_window& window, std::string_view col, bool reverse) {
   table_rows& table = window.table;
-  const directory_result_list& results = window.directory_results;
+  const folder_row_list& results = window.directory_results;
   if (col == "File Count") {
     return stable_order(table.order, reverse,
                         [&results](row_index row) { return results[row].result.file_count; });

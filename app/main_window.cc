@@ -472,7 +472,7 @@ int analyze_folder(main_window& window) {
   shown_results previous;
   if (take_off_results(window, previous) != TCL_OK) return TCL_ERROR;
 
-  directory_result_list results;
+  folder_row_list results;
   scan_totals totals;
   try {
     const busy_cursor busy(interp, window.root);
@@ -532,7 +532,7 @@ int populate_treeview(main_window& window) {
     tcl_ref obj;
   };
   std::vector<shared_size> shared_sizes(SHARED_SIZE_SLOTS);
-  const auto size_obj = [&](std::uint64_t bytes) {
+  const auto size_obj = [&](byte_sum bytes) {
     std::string size = format_size(bytes);
     shared_size& slot = shared_sizes[std::hash<std::string>{}(size) & (SHARED_SIZE_SLOTS - 1)];
     if (slot.obj.get() == nullptr || slot.text != size) {

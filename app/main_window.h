@@ -20,8 +20,8 @@ inline constexpr char WINDOW_TITLE[] = "Dravik Folder and Subfolder Analyzer - e
 inline constexpr const char* COLUMN_IDS[] = {"Folder", "File Count", "Total Size"};
 
 // How the Browse action walks a folder; tests put a failing walk in its place.
-using scan_function = std::function<scan_totals(const std::string& folder_path,
-                                                directory_result_list& directory_results)>;
+using scan_function =
+    std::function<scan_totals(const std::string& folder_path, folder_row_list& directory_results)>;
 
 // The row tooltip's state: the row under the pointer, where the pointer was
 // on the screen, and the pending timer that shows the tooltip.
@@ -50,7 +50,7 @@ struct main_window {
   std::string row_tooltip = ".row_tooltip";
   std::string tooltip_label = ".row_tooltip.tooltip_label";
   std::string row_menu = ".row_menu";
-  directory_result_list directory_results;
+  folder_row_list directory_results;
   table_rows table;
   window_port settings_port;
 
@@ -58,7 +58,7 @@ struct main_window {
   double scale = 1.0;
   // The table's row height in pixels of the display.
   int row_height = 25;
-  scan_function scan = [](const std::string& folder_path, directory_result_list& results) {
+  scan_function scan = [](const std::string& folder_path, folder_row_list& results) {
     return scan_folder(folder_path, results);
   };
   tooltip_state tooltip;

@@ -5,11 +5,13 @@
 //
 // Without --rows: the folder count, the two totals, the wall time of the scan
 // and the peak resident memory of the process. With --rows: one record per
-// row in walk order, "file_count<TAB>total_size<TAB>path<NUL>", the path
-// bytes as they are.
+// row in walk order, "file_count<TAB>total_size<TAB>path<NUL>", the exact
+// decimal sum and the path bytes as they are. A scan that fails prints its
+// reason on standard error and exits with 1.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -41,7 +43,7 @@ std::string peak_memory_text() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  unsigned threads = default_scan_threads();
+  scan_options options;
   bool rows = false;
   std::string folder;
   bool have_folder = false;
@@ -55,7 +57,7 @@ int main(int argc, char** argv) {
       if (*end != '\0' || value == 0 || value > 1024) {
         return usage();
       }
-      threads = static_cast<unsigned>(value);
+      options.threads = static_cast<unsigned>(value);
     } else if (!have_folder && (argument.empty() || argument.front() != '-' || argument == "-")) {
       folder = argument;
       have_folder = true;
@@ -67,24 +69,31 @@ int main(int argc, char** argv) {
     return usage();
   }
 
-  directory_result_list results;
+  folder_row_list results;
+  scan_totals totals;
   const auto start = std::chrono::steady_clock::now();
-  const scan_totals totals = scan_folder(folder, results, threads);
+  try {
+    totals = scan_folder(folder, results, options);
+  } catch (const std::exception& error) {
+    std::cerr << "scan_tool: " << error.what() << '\n';
+    return 1;
+  }
   const auto stop = std::chrono::steady_clock::now();
   const double seconds = std::chrono::duration<double>(stop - start).count();
 
   if (rows) {
     for (const folder_row& entry : results) {
-      std::cout << entry.result.file_count << '\t' << entry.result.total_size << '\t';
+      std::cout << entry.result.file_count << '\t' << byte_sum_text(entry.result.total_size)
+                << '\t';
       std::cout.write(entry.path.data(), static_cast<std::streamsize>(entry.path.size()));
       std::cout.put('\0');
     }
   } else {
-    std::cout << "threads: " << threads << '\n'
+    std::cout << "threads: " << options.threads << '\n'
               << "folders with files: " << results.size() << '\n'
               << "total file count: " << totals.total_file_count << '\n'
-              << "total size: " << totals.total_size << " (" << format_size(totals.total_size)
-              << ")\n"
+              << "total size: " << byte_sum_text(totals.total_size) << " ("
+              << format_size(totals.total_size) << ")\n"
               << "scan seconds: " << seconds << '\n'
               << "peak memory: " << peak_memory_text() << '\n';
   }

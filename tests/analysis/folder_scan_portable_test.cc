@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <random>
+#include <set>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "analysis/folder_scan.h"
@@ -358,19 +362,78 @@ TEST(folder_scan_portable, a_linked_top_folder_is_followed) {
   expect_rows(outcome, tree, {{"alias", 1, 5}});
 }
 
-// A top folder that cannot be listed (a file, nothing, no text) gives no
-// rows, and the rows of an earlier scan are replaced all the same.
-TEST(folder_scan_portable, a_top_folder_that_cannot_be_listed_gives_nothing) {
+// On a wide tree every walker takes work: idle walkers are woken when work
+// is handed over, rather than one walker doing it all. Each folder open
+// waits a moment, so that the walk outlasts the start of every thread.
+TEST(folder_scan_portable, every_walker_takes_work_on_a_wide_tree) {
+  scoped_temp_tree tree;
+  for (int i = 0; i < 24; ++i) {
+    const std::string name = "wide" + std::to_string(i);
+    for (int j = 0; j < 4; ++j) {
+      tree.folder(name + "/sub" + std::to_string(j));
+      tree.file(name + "/sub" + std::to_string(j) + "/f", 1);
+    }
+  }
+  const scan_outcome expected = scan(tree.text(), 1);
+  for (const unsigned threads : {2u, 4u}) {
+    std::mutex mutex;
+    std::set<std::thread::id> walkers;
+    const folder_open_observer observer = [&](folder_open, const char*) {
+      {
+        const std::lock_guard lock(mutex);
+        walkers.insert(std::this_thread::get_id());
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+    set_folder_open_observer(&observer);
+    const scan_outcome outcome = scan(tree.text(), threads);
+    set_folder_open_observer(nullptr);
+    EXPECT_EQ(outcome, expected) << threads << " thread(s)";
+    EXPECT_EQ(walkers.size(), threads) << "walkers that opened a folder";
+  }
+}
+
+// A folder of more files than one walker sizes alone, beside folders that
+// other walkers walk meanwhile: its files' sizes are queried by several
+// walkers, and its row, the rows' order and the totals are those of one
+// walker.
+TEST(folder_scan_portable, a_huge_folder_sized_by_several_walkers_gives_the_same_rows) {
+  scoped_temp_tree tree;
+  tree.folder("huge");
+  for (int i = 0; i < 9000; ++i) {
+    tree.file("huge/f" + std::to_string(i), static_cast<std::size_t>(i % 7));
+  }
+  for (int i = 0; i < 8; ++i) {
+    tree.folder("beside" + std::to_string(i) + "/below");
+    tree.file("beside" + std::to_string(i) + "/below/f", 3);
+    tree.file("huge/f" + std::to_string(i) + "_more", 5);
+  }
+  const scan_outcome expected = scan(tree.text(), 1);
+  ASSERT_EQ(expected.totals.total_file_count, 9016u);
+  for (const unsigned threads : {2u, 4u, 16u}) {
+    for (int round = 0; round < 3; ++round) {
+      EXPECT_EQ(scan(tree.text(), threads), expected) << threads << " thread(s)";
+    }
+  }
+}
+
+// A top folder that cannot be opened (a file, nothing, no text) is a failed
+// scan, not an empty folder: the scan throws, naming the folder.
+TEST(folder_scan_portable, a_top_folder_that_cannot_be_opened_fails_the_scan) {
   scoped_temp_tree tree;
   tree.file("plain file", 3);
   for (unsigned threads : {1u, 2u}) {
     for (const std::string& path : {tree.text("plain file"), tree.text("missing"), std::string()}) {
-      directory_result_list rows = {{"stale", {1, 1}}};
-      const scan_totals totals = scan_folder(path, rows, threads);
-      EXPECT_TRUE(rows.empty()) << "\"" << path << "\", " << threads
-                                << " thread(s): earlier rows are replaced";
-      EXPECT_EQ(totals.total_file_count, 0u);
-      EXPECT_EQ(totals.total_size, 0u);
+      folder_row_list rows;
+      try {
+        scan_folder(path, rows, with_threads(threads));
+        ADD_FAILURE() << "\"" << path << "\", " << threads << " thread(s): no failure";
+      } catch (const std::system_error& error) {
+        EXPECT_NE(std::string(error.what()).find("cannot open folder \"" + path + "\": "),
+                  std::string::npos)
+            << error.what();
+        EXPECT_TRUE(error.code()) << error.what();
+      }
     }
   }
 }

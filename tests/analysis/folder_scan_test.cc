@@ -14,12 +14,16 @@
 #include <atomic>
 #include <climits>
 #include <cstdint>
+#include <filesystem>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "analysis/dir_reader.h"
+#include "analysis/size_text.h"
 #include "tests/analysis/scan_fixture.h"
 #include "tests/analysis/scan_outcome.h"
 #include "tests/support/child_process.h"
@@ -107,8 +111,17 @@ TEST(scan_folder, unreadable_folders_and_unsizable_files_as_an_unprivileged_user
         if (result.result != child_report::kind::passed) {
           return result;
         }
-        const scan_outcome top = scan(tree.path("unlistable_top"));
-        return compare(top, scan_outcome{}, "a top folder without read permission");
+        // The chosen folder itself is no folder to skip: the scan fails.
+        try {
+          scan(tree.path("unlistable_top"));
+        } catch (const std::system_error& error) {
+          const std::string expected_text =
+              "cannot open folder \"" + tree.path("unlistable_top") + "\": Permission denied";
+          return error.what() == expected_text
+                     ? child_report{}
+                     : child_report{child_report::kind::failed, error.what()};
+        }
+        return {child_report::kind::failed, "a top folder without read permission scanned"};
       },
       child_rights::unprivileged);
   fail_on(report);
@@ -367,6 +380,52 @@ TEST(scan_folder, folder_opens_grow_with_the_folders_on_a_deep_chain) {
   }
 }
 
+// A chain of 1,000 levels whose next level is listed after the folder beside
+// it, so that at every level a walker has the rest of the chain to hand over
+// to an idle one while it walks the side folder: it hands work over now and
+// then, not at every level, and the rows are those of one walker.
+TEST(scan_folder, a_chain_is_not_handed_over_at_every_level) {
+  constexpr int DEPTH = 1000;
+  temp_tree tree;
+  // The side folder is made before the next level, as chain() does; pick a
+  // name that this file system lists before the next level's.
+  std::string side;
+  for (int i = 0; i < 64 && side.empty(); ++i) {
+    const std::string probe = "probe" + std::to_string(i);
+    const std::string candidate = "s" + std::to_string(i);
+    tree.folder(probe);
+    tree.folder(probe + "/" + candidate);
+    tree.folder(probe + "/c");
+    const folder_handle folder = open_top_folder(tree.path(probe));
+    folder_listing listing;
+    ASSERT_TRUE(list_folder(folder, &listing));
+    if (listing.name(listing.entries.front()) == candidate) {
+      side = candidate;
+    }
+  }
+  if (side.empty()) {
+    GTEST_SKIP() << "this file system lists no side folder before the chain";
+  }
+  tree.folder("chain");
+  tree.chain("chain", "c", DEPTH, [&](int, int fd) {
+    ASSERT_EQ(::mkdirat(fd, side.c_str(), 0755), 0);
+    const int file = ::openat(fd, (side + "/f").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(file, 0);
+    ::close(file);
+  });
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  const scan_outcome expected = scan(tree.path("chain"), 1);
+  ASSERT_EQ(expected.rows.size(), static_cast<std::size_t>(DEPTH));
+
+  open_counter opens;
+  for (unsigned threads : {2u, 8u}) {
+    opens.reset();
+    EXPECT_EQ(scan(tree.path("chain"), threads), expected) << threads << " thread(s)";
+    EXPECT_LE(opens.of(folder_open::duplicate), static_cast<std::uint64_t>(DEPTH / 10))
+        << threads << " thread(s): hand-overs";
+  }
+}
+
 // A folder swapped for another while the walk is below it: the walk, coming
 // back up through "..", checks that it finds the folder it left, and does
 // not list the other folder's contents under the old folder's path.
@@ -423,6 +482,228 @@ TEST(scan_folder, a_folder_swapped_during_the_walk_is_not_listed_under_the_old_p
   EXPECT_GT(parents_after_swap.load(), 0) << "the walk did not climb back through \"..\"";
   for (const folder_row& row : outcome.rows) {
     EXPECT_NE(row.result.total_size, 777u) << "listed from the other folder: " << row.path;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A folder on tmpfs, where a sparse file may be as large as a file can be,
+// removed with its files.
+class tmpfs_folder {
+ public:
+  tmpfs_folder() {
+    std::string pattern = "/dev/shm/scan-sums-XXXXXX";
+    if (::mkdtemp(pattern.data()) != nullptr) {
+      path_ = pattern;
+    }
+  }
+  ~tmpfs_folder() {
+    if (!path_.empty()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(path_, ignored);
+    }
+  }
+  tmpfs_folder(const tmpfs_folder&) = delete;
+  tmpfs_folder& operator=(const tmpfs_folder&) = delete;
+
+  const std::string& path() const { return path_; }
+
+  // Makes a sparse file of size bytes; false when the file system refuses.
+  bool sparse_file(const std::string& relative, std::int64_t size) const {
+    const int fd = ::open((path_ + "/" + relative).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      return false;
+    }
+    const bool made = ::ftruncate(fd, size) == 0;
+    ::close(fd);
+    return made;
+  }
+
+ private:
+  std::string path_;
+};
+
+// Three files of 2^63 - 1 bytes in one folder, two more in another: the
+// folder sums and the total are exact, past 2^64, and the size text is that
+// of the exact sum.
+TEST(scan_folder, sums_past_two_to_the_64_do_not_wrap) {
+  constexpr std::int64_t LARGEST = INT64_MAX;
+  tmpfs_folder tree;
+  if (tree.path().empty() || ::mkdir((tree.path() + "/three").c_str(), 0755) != 0 ||
+      ::mkdir((tree.path() + "/two").c_str(), 0755) != 0) {
+    GTEST_SKIP() << "no tmpfs at /dev/shm to make the files in";
+  }
+  for (const char* name : {"three/a", "three/b", "three/c", "two/a", "two/b"}) {
+    if (!tree.sparse_file(name, LARGEST)) {
+      GTEST_SKIP() << "/dev/shm takes no file of 2^63 - 1 bytes";
+    }
+  }
+  const byte_sum largest = static_cast<byte_sum>(LARGEST);
+  for (unsigned threads : {1u, 2u}) {
+    scan_outcome outcome = scan(tree.path(), threads);
+    std::sort(outcome.rows.begin(), outcome.rows.end(),
+              [](const folder_row& a, const folder_row& b) { return a.path < b.path; });
+    scan_outcome expected;
+    expected.rows = {{tree.path() + "/three", {3, 3 * largest}},
+                     {tree.path() + "/two", {2, 2 * largest}}};
+    expected.totals = {5, 5 * largest};
+    EXPECT_EQ(outcome, expected) << threads << " thread(s)\n" << describe(outcome);
+    EXPECT_EQ(byte_sum_text(outcome.totals.total_size), "46116860184273879035");
+    EXPECT_EQ(format_size(outcome.rows.front().result.total_size), "24.0 EB");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Opens descriptors until the process can open no more, then closes free of
+// them again, so that exactly free remain; returns those it keeps open.
+std::vector<int> leave_free_descriptors(int free);
+
+// With one descriptor left, the walk can open the top folder but none below
+// it, and no walker holds one to give back: the scan fails, naming the
+// folder and the reason, instead of giving the top folder's row alone as if
+// it were the whole tree.
+TEST(scan_folder, a_folder_left_unopened_for_want_of_descriptors_fails_the_scan) {
+  temp_tree tree;
+  tree.file("top_file", 1);
+  tree.folder("only");
+  tree.file("only/f", 2);
+  for (unsigned threads : {1u, 2u}) {
+    const child_report report = run_in_child(
+        [&]() -> child_report {
+          const rlimit limit{16, 16};
+          if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+            return {child_report::kind::failed, "setrlimit failed"};
+          }
+          const std::vector<int> held = leave_free_descriptors(1);
+          std::string failure;
+          scan_outcome outcome;
+          try {
+            outcome = scan(tree.root(), threads);
+          } catch (const std::system_error& error) {
+            failure = error.what();
+          }
+          for (const int fd : held) {
+            ::close(fd);
+          }
+          const std::string expected =
+              "cannot open folder \"" + tree.path("only") + "\": Too many open files";
+          if (failure == expected) {
+            return {};
+          }
+          return {child_report::kind::failed,
+                  std::to_string(threads) + " thread(s): " +
+                      (failure.empty() ? "no failure, rows:\n" + describe(outcome) : failure)};
+        },
+        child_rights::as_started, 60);
+    fail_on(report);
+  }
+}
+
+// A tree deeper than a walker keeps open (a chain of 40 levels with folders
+// beside it) and wide enough to hand work over (30 folders at the top).
+void make_deep_and_wide_tree(const temp_tree& tree) {
+  for (int i = 0; i < 30; ++i) {
+    const std::string name = "wide" + std::to_string(i);
+    tree.folder(name);
+    tree.folder(name + "/below");
+    tree.file(name + "/below/f", 1);
+  }
+  tree.folder("chain");
+  tree.chain("chain", "level", 40, [](int depth, int fd) {
+    ASSERT_EQ(::mkdirat(fd, "side", 0755), 0);
+    const int file = ::openat(fd, "side_file", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(::ftruncate(file, depth), 0);
+    ::close(file);
+  });
+}
+
+// The most descriptors the scans held while it lives: the count of open
+// descriptors at each folder open, beyond those open before, with the one
+// being opened (two for a task handed over, its folder and its spare).
+class open_descriptor_peak {
+ public:
+  open_descriptor_peak() : before_(open_descriptor_count()) {
+    observer_ = [this](folder_open kind, const char*) {
+      const std::lock_guard lock(mutex_);
+      const int opening = kind == folder_open::duplicate ? 2 : 1;
+      peak_ = std::max(peak_, open_descriptor_count() - before_ + opening);
+    };
+    set_folder_open_observer(&observer_);
+  }
+  ~open_descriptor_peak() { set_folder_open_observer(nullptr); }
+  open_descriptor_peak(const open_descriptor_peak&) = delete;
+  open_descriptor_peak& operator=(const open_descriptor_peak&) = delete;
+
+  int peak() const { return peak_; }
+
+ private:
+  std::mutex mutex_;
+  int before_;
+  int peak_ = 0;
+  folder_open_observer observer_;
+};
+
+// The open-folder budget bounds the descriptors of all walkers together,
+// however many there are, and a walker alone uses its share of it (at most
+// 16) rather than a few.
+TEST(scan_folder, the_open_folder_budget_bounds_the_descriptors_held) {
+  temp_tree tree;
+  make_deep_and_wide_tree(tree);
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  const scan_outcome expected = scan(tree.root(), 1);
+  for (const std::size_t budget : {3u, 5u, 8u, 40u}) {
+    for (const unsigned threads : {1u, 2u, 4u}) {
+      scan_options options = with_threads(threads);
+      options.open_folder_budget = budget;
+      scan_outcome outcome;
+      int peak = 0;
+      {
+        const open_descriptor_peak descriptors;
+        outcome.totals = scan_folder(tree.root(), outcome.rows, options);
+        peak = descriptors.peak();
+      }
+      const std::string what =
+          "budget " + std::to_string(budget) + ", " + std::to_string(threads) + " thread(s)";
+      EXPECT_EQ(outcome, expected) << what;
+      EXPECT_LE(peak, static_cast<int>(budget)) << what;
+      if (threads == 1) {
+        EXPECT_GE(peak, static_cast<int>(std::min<std::size_t>(budget, 16)) - 1) << what;
+      }
+    }
+  }
+}
+
+// By default the walkers hold at most half of the process's descriptor
+// limit, so that the rest of the program keeps its share.
+TEST(scan_folder, by_default_the_walk_holds_half_of_the_descriptor_limit) {
+  temp_tree tree;
+  make_deep_and_wide_tree(tree);
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  const scan_outcome expected = scan(tree.root(), 1);
+  for (const unsigned threads : {1u, 2u}) {
+    const child_report report = run_in_child(
+        [&]() -> child_report {
+          const rlimit limit{24, 24};
+          if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+            return {child_report::kind::failed, "setrlimit failed"};
+          }
+          const open_descriptor_peak descriptors;
+          const scan_outcome outcome = scan(tree.root(), threads);
+          const std::string what = std::to_string(threads) + " thread(s)";
+          if (descriptors.peak() > 12) {
+            return {child_report::kind::failed,
+                    what + ": " + std::to_string(descriptors.peak()) + " descriptors held"};
+          }
+          return compare(outcome, expected, what);
+        },
+        child_rights::as_started, 60);
+    fail_on(report);
   }
 }
 

@@ -62,9 +62,15 @@ fs::path path_of(std::string_view text) {
   return {std::u8string(text.begin(), text.end())};
 }
 
+scan_options with_threads(unsigned threads) {
+  scan_options options;
+  options.threads = threads;
+  return options;
+}
+
 scan_outcome scan(const std::string& folder, unsigned threads) {
   scan_outcome outcome;
-  outcome.totals = scan_folder(folder, outcome.rows, threads);
+  outcome.totals = scan_folder(folder, outcome.rows, with_threads(threads));
   return outcome;
 }
 
@@ -76,11 +82,11 @@ scan_outcome reference_scan(const std::string& folder) {
 
 std::string describe(const scan_outcome& outcome) {
   std::ostringstream text;
-  text << "totals " << outcome.totals.total_file_count << " files, " << outcome.totals.total_size
-       << " bytes; rows:\n";
+  text << "totals " << outcome.totals.total_file_count << " files, "
+       << byte_sum_text(outcome.totals.total_size) << " bytes; rows:\n";
   for (const folder_row& row : outcome.rows) {
-    text << "  " << row.result.file_count << "\t" << row.result.total_size << "\t" << row.path
-         << "\n";
+    text << "  " << row.result.file_count << "\t" << byte_sum_text(row.result.total_size) << "\t"
+         << row.path << "\n";
   }
   return text.str();
 }

@@ -19,13 +19,16 @@ std::filesystem::path path_of(std::string_view text);
 
 // The rows and totals of one scan.
 struct scan_outcome {
-  directory_result_list rows;
+  folder_row_list rows;
   scan_totals totals;
 
   friend bool operator==(const scan_outcome&, const scan_outcome&) = default;
 };
 
 scan_outcome scan(const std::string& folder, unsigned threads = 1);
+
+// The default options with the given number of walkers.
+scan_options with_threads(unsigned threads);
 
 // The walk done the obvious way with std::filesystem, recursively, in the
 // order the listing gives: what the scan must produce on trees of moderate

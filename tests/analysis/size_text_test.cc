@@ -14,9 +14,12 @@ constexpr std::uint64_t GIB = MIB * 1024;
 constexpr std::uint64_t TIB = GIB * 1024;
 constexpr std::uint64_t PIB = TIB * 1024;
 constexpr std::uint64_t EIB = PIB * 1024;
+constexpr byte_sum ZIB = byte_sum{EIB} * 1024;
+constexpr byte_sum YIB = ZIB * 1024;
+constexpr byte_sum MOST = ~byte_sum{0};
 
 struct format_case {
-  std::uint64_t bytes;
+  byte_sum bytes;
   const char* text;
 };
 
@@ -48,10 +51,27 @@ TEST(format_size, table_of_cases) {
       {EIB - 1, "1.0 EB"},
       {EIB, "1.0 EB"},
       {std::numeric_limits<std::uint64_t>::max(), "16.0 EB"},
+      // Sums past 2^64: three files of 2^63 - 1 bytes, and the units beyond.
+      {byte_sum{EIB} * 16, "16.0 EB"},
+      {byte_sum{std::numeric_limits<std::int64_t>::max()} * 3, "24.0 EB"},
+      {ZIB - 1, "1.0 ZB"},
+      {ZIB, "1.0 ZB"},
+      {ZIB + ZIB / 4, "1.25 ZB"},
+      {YIB, "1.0 YB"},
+      {YIB * 1024, "1024.0 YB"},  // the last unit holds everything above it
+      {MOST, "281474976710656.0 YB"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(format_size(c.bytes), c.text) << "bytes = " << c.bytes;
+    EXPECT_EQ(format_size(c.bytes), c.text) << "bytes = " << byte_sum_text(c.bytes);
   }
+}
+
+TEST(byte_sum_text, every_digit_of_the_widest_sums) {
+  EXPECT_EQ(byte_sum_text(0), "0");
+  EXPECT_EQ(byte_sum_text(std::numeric_limits<std::uint64_t>::max()), "18446744073709551615");
+  EXPECT_EQ(byte_sum_text(byte_sum{std::numeric_limits<std::uint64_t>::max()} + 1),
+            "18446744073709551616");
+  EXPECT_EQ(byte_sum_text(MOST), "340282366920938463463374607431768211455");
 }
 
 // Two-decimal text of a count of hundredths, trailing zeros removed but one
@@ -114,6 +134,8 @@ TEST(parse_size, table_of_cases) {
       {"5.0 TB", 5 * 1099511627776.0},
       {"1.0 PB", 1125899906842624.0},
       {"16.0 EB", 18446744073709551616.0},
+      {"1.0 ZB", 1180591620717411303424.0},
+      {"2.0 YB", 2417851639229258349412352.0},
       // Whitespace around and between the pieces does not matter.
       {"  1.5   KB  ", 1536},
       {"1.5\tKB", 1536},
@@ -154,6 +176,18 @@ TEST(parse_size, reading_back_keeps_the_order_across_units) {
   }
   for (std::uint64_t unit = KIB; unit != 0 && unit <= EIB; unit *= 1024) {
     EXPECT_LE(parse_size(format_size(unit - 1)), parse_size(format_size(unit))) << unit;
+  }
+  // And so for sums past 2^64, up to the widest.
+  byte_sum previous = EIB;
+  for (byte_sum bytes = EIB; bytes <= MOST / 3 - 7; bytes = bytes * 3 + 7) {
+    EXPECT_LE(parse_size(format_size(previous)), parse_size(format_size(bytes)))
+        << byte_sum_text(bytes);
+    previous = bytes;
+  }
+  EXPECT_LE(parse_size(format_size(previous)), parse_size(format_size(MOST)));
+  for (byte_sum unit = ZIB; unit <= YIB * 1024; unit *= 1024) {
+    EXPECT_LE(parse_size(format_size(unit - 1)), parse_size(format_size(unit)))
+        << byte_sum_text(unit);
   }
 }
 

@@ -3,8 +3,10 @@
 #include <tk.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -329,7 +331,7 @@ TEST_F(gui_test, labels_and_rows_are_blank_while_the_scan_runs) {
 
   std::string count_during, size_during;
   std::size_t rows_during = 99;
-  window->scan = [&](const std::string& path, directory_result_list& results) {
+  window->scan = [&](const std::string& path, folder_row_list& results) {
     count_during = label_text(window->total_file_count_label);
     size_during = label_text(window->total_size_label);
     rows_during = row_ids().size();
@@ -369,7 +371,7 @@ TEST_F(gui_test, failed_scan_keeps_the_previous_rows_totals_and_results) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    window->scan = [&](const std::string&, directory_result_list& results) -> scan_totals {
+    window->scan = [&](const std::string&, folder_row_list& results) -> scan_totals {
       results.push_back({"/half", {1, 1}});
       c.fail();
       return {};
@@ -389,6 +391,48 @@ TEST_F(gui_test, failed_scan_keeps_the_previous_rows_totals_and_results) {
     EXPECT_EQ(eval({"winfo", "children", "."}), children_before);
     EXPECT_EQ(eval({window->browse_button, "instate", "disabled"}), "0");
   }
+}
+
+// A chosen folder that cannot be read is a failed scan, not an empty folder:
+// the previous rows, labels and results stay, and one line on standard error
+// names the folder and the reason.
+TEST_F(gui_test, a_chosen_folder_that_cannot_be_read_keeps_the_previous_results) {
+  const scratch_tree tree;
+  tree.add_file("top", 10);
+  tree.add_file("a/one", 1);
+  browse(tree.path());
+  const auto rows_before = rows();
+  const auto results_before = window->directory_results;
+  ASSERT_EQ(rows_before.size(), 2U);
+
+  const std::string missing = text_of(tree.path() / "gone");
+  testing::internal::CaptureStderr();
+  browse(tree.path() / "gone");
+  eval({"update"});
+  const std::string err = testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(rows(), rows_before);
+  EXPECT_EQ(window->directory_results, results_before);
+  EXPECT_EQ(label_text(window->total_file_count_label), "Total file count: 2");
+  EXPECT_EQ(label_text(window->total_size_label), "Total size: " + format_size(11));
+  EXPECT_EQ(err,
+            "folder_analyzer: the scan failed, the previous results stay: cannot open folder \"" +
+                missing + "\": No such file or directory\n");
+}
+
+// Sums past 2^64 bytes are exact, and the labels and rows show their text.
+TEST_F(gui_test, sums_past_two_to_the_64_show_their_own_size_text) {
+  const byte_sum largest = static_cast<byte_sum>(std::numeric_limits<std::int64_t>::max());
+  window->scan = [&](const std::string&, folder_row_list& results) -> scan_totals {
+    results.push_back({"/three", {3, 3 * largest}});
+    results.push_back({"/one", {1, largest}});
+    return {4, 4 * largest};
+  };
+  browse(std::string_view("/anything"));
+  EXPECT_EQ(label_text(window->total_size_label), "Total size: 32.0 EB");
+  EXPECT_EQ(rows(), (rows_type{{"/three", "3", "24.0 EB"}, {"/one", "1", "8.0 EB"}}));
+  click_heading("Total Size");
+  EXPECT_EQ(rows(), (rows_type{{"/one", "1", "8.0 EB"}, {"/three", "3", "24.0 EB"}}));
 }
 
 // Errors that reach the event loop go to standard error as one line; Tk's

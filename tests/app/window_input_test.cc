@@ -253,7 +253,7 @@ TEST_F(window_input_test, clicks_queued_during_a_scan_are_dropped) {
   const std::string heading_x =
       std::to_string(std::stoi(eval({"winfo", "width", window->treeview})) - 40);
   bool first_scan = true;
-  window->scan = [&](const std::string& path, directory_result_list& results) {
+  window->scan = [&](const std::string& path, folder_row_list& results) {
     if (!std::exchange(first_scan, false)) return scan_folder(path, results);
     for (const auto& [widget, x, y] :
          {std::tuple{window->browse_button, std::string("10"), std::string("10")},
@@ -279,7 +279,7 @@ TEST_F(window_input_test, clicks_queued_during_a_scan_are_dropped) {
   EXPECT_EQ(std::string(Tcl_GetVar(interp, "test_chooser_calls", TCL_GLOBAL_ONLY)), "1");
   EXPECT_EQ(rows(), walk_order);
   // Afterwards the window takes clicks again.
-  window->scan = [](const std::string& path, directory_result_list& results) {
+  window->scan = [](const std::string& path, folder_row_list& results) {
     return scan_folder(path, results);
   };
   for (const char* event : {"<ButtonPress-1>", "<ButtonRelease-1>"}) {
