@@ -24,7 +24,7 @@ declare -A step_packages=(
   [sanitize]=""
   [fuzz]="clang libclang-rt-14-dev"
   [tidy]="clang clang-tidy"
-  [windows]="g++-mingw-w64-x86-64-posix wine64 wine googletest dpkg-dev unzip"
+  [windows]="g++-mingw-w64-x86-64-posix wine64 wine googletest dpkg-dev unzip icoutils x11-utils wixl msitools lintian desktop-file-utils"
   [format]="clang-format"
 )
 needed=()
