@@ -5,7 +5,8 @@
 #   tidy      clang-tidy over the project's sources, warnings as errors
 #   windows   the program and the portable tests cross-built for Windows
 #             x86-64 with MinGW-w64 and run under wine (with a smoke test of
-#             the window), then both packages made and checked
+#             the window and the release checks), then the packages made and
+#             checked, the installer under wine's msiexec
 #   format    every C++ file of the project against .clang-format
 # Each step but format runs the presets of its name (CMakePresets.json) in
 # build-<step>/ (build-asan/ for sanitize).
@@ -97,7 +98,8 @@ run_windows() {
   ctest --preset windows
   banner "packages"
   "$root/scripts/package.sh"
-  "$root/tests/windows/package_check.sh" "$root/dist"
+  "$root/tests/windows/package_check.sh" "$root/dist" "$root/build-windows/bin"
+  "$root/tests/windows/msi_test.sh" "$root/dist"
   echo "windows gate: $((SECONDS - started)) s"
 }
 
