@@ -6,20 +6,22 @@ set(ANALYZER_CONTACT "Folder Analyzer maintainers <maintainers@users.noreply.c-s
 set(ANALYZER_COPYRIGHT "Copyright (c) 2026 Folder Analyzer authors, MIT License")
 
 # analyzer_windows_resources(target): compiles packaging/windows/
-# folder_analyzer.rc (manifest, icon, version information) into target.
+# folder_analyzer.rc (manifest, icon, version information) into the
+# executable target.
 function(analyzer_windows_resources target)
+  set(ANALYZER_EXE_NAME ${target})
   set(ANALYZER_RC_VERSION "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0")
   string(REPLACE "." "," ANALYZER_RC_VERSION_COMMAS "${ANALYZER_RC_VERSION}")
-  set(generated ${CMAKE_CURRENT_BINARY_DIR}/resources)
+  set(generated ${CMAKE_CURRENT_BINARY_DIR}/resources-${target})
   set(ANALYZER_MANIFEST ${generated}/folder_analyzer.manifest)
   set(ANALYZER_ICON ${PROJECT_SOURCE_DIR}/packaging/icons/folder-analyzer.ico)
   configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/folder_analyzer.manifest
                  ${ANALYZER_MANIFEST} @ONLY)
   configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/folder_analyzer.rc.in
-                 ${generated}/folder_analyzer.rc @ONLY)
-  target_sources(${target} PRIVATE ${generated}/folder_analyzer.rc)
+                 ${generated}/${target}.rc @ONLY)
+  target_sources(${target} PRIVATE ${generated}/${target}.rc)
   # windres reads the files the .rc names; a change to one rebuilds it.
-  set_source_files_properties(${generated}/folder_analyzer.rc PROPERTIES
+  set_source_files_properties(${generated}/${target}.rc PROPERTIES
     OBJECT_DEPENDS "${ANALYZER_MANIFEST};${ANALYZER_ICON}")
 endfunction()
 
