@@ -1,8 +1,6 @@
 // On X11 the icon goes to the window manager as pixels (_NET_WM_ICON), so the
 // program carries it as PNG images, drawn from packaging/folder-analyzer.svg
 // by scripts/make-icons.sh and compiled in (window_icon_images.cc).
-#include <array>
-#include <cstddef>
 #include <span>
 #include <string>
 #include <vector>
@@ -13,6 +11,7 @@
 
 int set_window_icon(Tcl_Interp* interp, const std::string& root) {
   std::vector<tcl_ref> words;
+  words.reserve(4 + WINDOW_ICON_PNGS.size());
   words.emplace_back(text_obj("wm"));
   words.emplace_back(text_obj("iconphoto"));
   words.emplace_back(text_obj(root));
@@ -27,6 +26,7 @@ int set_window_icon(Tcl_Interp* interp, const std::string& root) {
     words.emplace_back(Tcl_GetObjResult(interp));
   }
   std::vector<Tcl_Obj*> objv;
+  objv.reserve(words.size());
   for (const tcl_ref& word : words) objv.push_back(word.get());
   return Tcl_EvalObjv(interp, static_cast<int>(objv.size()), objv.data(), TCL_EVAL_GLOBAL);
 }
