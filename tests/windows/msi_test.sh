@@ -18,6 +18,9 @@ set -euo pipefail
 dist=$(readlink -f "$1")
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../.." && pwd)
+if [[ -z ${DISPLAY:-} ]]; then
+  exec "$root/scripts/with-display.sh" "$0" "$@"
+fi
 # shellcheck source=../support/run_and_close.sh
 source "$here/../support/run_and_close.sh"  # fail, title
 # shellcheck source=wine_support.sh
