@@ -3,7 +3,7 @@
 #include <tcl.h>
 #include <tk.h>
 
-#include <cstdio>
+#include <string>
 
 #include "app/main_window.h"
 #include "app/startup.h"
@@ -13,18 +13,17 @@ int main(int, char** argv) {
   Tcl_FindExecutable(argv[0]);
   Tcl_Interp* interp = Tcl_CreateInterp();
   if (locate_script_libraries(interp) != TCL_OK || Tcl_Init(interp) != TCL_OK) {
-    std::fprintf(stderr, "folder_analyzer: cannot start Tcl: %s\n", Tcl_GetStringResult(interp));
+    report_startup_failure(std::string("cannot start Tcl: ") + Tcl_GetStringResult(interp));
     Tcl_DeleteInterp(interp);
     return 1;
   }
   if (Tk_Init(interp) != TCL_OK) {
-    std::fprintf(stderr, "folder_analyzer: cannot start Tk: %s\n", Tcl_GetStringResult(interp));
+    report_startup_failure(std::string("cannot start Tk: ") + Tcl_GetStringResult(interp));
     Tcl_DeleteInterp(interp);
     return 1;
   }
   if (build_main_window(interp) == nullptr) {
-    std::fprintf(stderr, "folder_analyzer: cannot build the window: %s\n",
-                 Tcl_GetStringResult(interp));
+    report_startup_failure(std::string("cannot build the window: ") + Tcl_GetStringResult(interp));
     Tcl_DeleteInterp(interp);
     return 1;
   }

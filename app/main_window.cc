@@ -19,6 +19,7 @@
 #include "app/row_tooltip.h"
 #include "app/table_keys.h"
 #include "app/tk_window_port.h"
+#include "app/window_identity.h"
 
 namespace {
 
@@ -440,6 +441,7 @@ main_window* build_main_window(Tcl_Interp* interp) {
 
   try {
     run(interp, {"interp", "bgerror", "", BACKGROUND_ERROR_COMMAND});
+    if (set_window_identity(interp, window->root) != TCL_OK) return nullptr;
     run(interp, {"tk", "scaling", "-displayof", window->root});
     double tk_scaling = 0;
     if (Tcl_GetDoubleFromObj(interp, Tcl_GetObjResult(interp), &tk_scaling) != TCL_OK)

@@ -4,6 +4,8 @@
 
 #include <tcl.h>
 
+#include <string_view>
+
 // Makes standard output and standard error reach the user where the platform
 // would otherwise drop them (a Windows GUI program started from a console has
 // none). Leaves streams that already lead somewhere, such as a redirection,
@@ -15,3 +17,13 @@ void connect_standard_streams();
 // after Tcl_FindExecutable, before Tcl_Init. Returns TCL_OK, or TCL_ERROR
 // with the error in the interpreter's result.
 int locate_script_libraries(Tcl_Interp* interp);
+
+// The title of the message box that report_startup_failure shows.
+inline constexpr char STARTUP_FAILURE_TITLE[] = "Folder and Subfolder Analyzer";
+
+// Tells the user why the program cannot start (Tcl, Tk or the window failed
+// before there is a window to show it in): the UTF-8 message on standard
+// error, and on Windows also in a message box, since a program started by a
+// double click has no standard error anyone sees. Returns once the user has
+// dismissed the box.
+void report_startup_failure(std::string_view message);

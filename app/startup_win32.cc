@@ -3,7 +3,10 @@
 // scripts in lib/tcl8.6 and lib/tk8.6 of the same folder.
 #include <windows.h>
 
+#include <climits>
+#include <cstddef>
 #include <cstdio>
+#include <string>
 
 #include "app/startup.h"
 #include "app/tcl_objects.h"
@@ -57,4 +60,23 @@ int locate_script_libraries(Tcl_Interp* interp) {
   if (pin_library(interp, program_folder.get(), "tcl_library", "tcl8.6") != TCL_OK)
     return TCL_ERROR;
   return pin_library(interp, program_folder.get(), "tk_library", "tk8.6");
+}
+
+void report_startup_failure(std::string_view message) {
+  std::fprintf(stderr, "folder_analyzer: %.*s\n", static_cast<int>(message.size()), message.data());
+  std::fflush(stderr);
+  const auto wide = [](std::string_view utf8) {
+    std::wstring text;
+    if (utf8.empty() || utf8.size() > static_cast<std::size_t>(INT_MAX)) return text;
+    const int size = static_cast<int>(utf8.size());
+    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
+    if (length <= 0) return text;
+    text.resize(static_cast<std::size_t>(length));
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, text.data(), length);
+    return text;
+  };
+  const std::wstring text =
+      wide(std::string("The program cannot start.\n\n") + std::string(message));
+  MessageBoxW(nullptr, text.c_str(), wide(STARTUP_FAILURE_TITLE).c_str(),
+              MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }

@@ -3,8 +3,9 @@
 # Debian's source packages (the upstream win/ build; Debian's patches only
 # touch the Unix build), and caches the installed result.
 #
-# The cache folder is keyed by both source versions, the compiler version
-# and this script's own hash, so a changed input builds a fresh copy and an
+# The cache folder is keyed by both source versions, the compiler's full
+# version (its Debian package's version: the compiler itself reports only
+# "12-win32") and this script's own hash, so a changed input builds a fresh copy and an
 # unchanged one is reused at once. Progress goes to standard error; the only
 # line on standard output is the install prefix (bin/, lib/, include/), for
 # CMake's TCLTK_WINDOWS_PREFIX.
@@ -93,7 +94,22 @@ enable_sources
 
 tcl_version=$(source_version tcl8.6)
 tk_version=$(source_version tk8.6)
-compiler_version=$("$host-gcc" -dumpfullversion)
+# MinGW-w64's gcc reports its version as "12-win32" in every form
+# (-dumpfullversion, --version, -v), the same for every 12.x release; the
+# Debian package that owns the compiler names the exact release and build.
+compiler_version() {
+  local compiler owner
+  compiler=$(readlink -f "$(command -v "$host-gcc")")
+  owner=$(dpkg-query -S "$compiler" 2>/dev/null | head -n 1 | cut -d: -f1) || true
+  if [[ -n $owner ]]; then
+    dpkg-query -W -f='${Version}' "$owner"
+  else
+    "$host-gcc" -v 2>&1 | sed -n 's/^gcc version //p'
+  fi
+}
+
+
+compiler_version=$(compiler_version)
 script_hash=$(sha256sum "$script" | cut -c1-12)
 key="tcltk-windows-x86_64-tcl${tcl_version}-tk${tk_version}-gcc${compiler_version}-${script_hash}"
 key=${key//[^A-Za-z0-9._+-]/_}
@@ -137,8 +153,12 @@ mkdir "$work/tk-build"
     --with-tcl="$work/tcl-build" >&2 &&
   make -j"$jobs" >&2 && make install >&2)
 
-# Drop what a program linking against the DLLs never uses at run time.
-rm -rf "$stage/man" "$stage/share/man"
+# Drop what a program linking against the DLLs never uses at run time: the
+# manual pages, Tcl's time-zone database (only [clock] with a named zone
+# reads it; the encodings and Tk's dialog scripts, images and message
+# catalogs stay), and the DLLs' debug information and local symbols.
+rm -rf "$stage/man" "$stage/share/man" "$stage/lib/tcl8.6/tzdata"
+"$host-strip" --strip-unneeded "$stage"/bin/*.dll "$stage"/bin/*.exe
 touch "$stage/.complete"
 
 mkdir -p "$cache_root"
