@@ -393,8 +393,9 @@ TEST(scan_folder, a_chain_is_not_handed_over_at_every_level) {
   for (int i = 0; i < 64 && side.empty(); ++i) {
     const std::string probe = "probe" + std::to_string(i);
     const std::string candidate = "s" + std::to_string(i);
+    const std::string probe_side = probe + "/" += candidate;
     tree.folder(probe);
-    tree.folder(probe + "/" + candidate);
+    tree.folder(probe_side);
     tree.folder(probe + "/c");
     const folder_handle folder = open_top_folder(tree.path(probe));
     folder_listing listing;
@@ -568,6 +569,11 @@ std::vector<int> leave_free_descriptors(int free);
 // folder and the reason, instead of giving the top folder's row alone as if
 // it were the whole tree.
 TEST(scan_folder, a_folder_left_unopened_for_want_of_descriptors_fails_the_scan) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizers' own checks (UBSan's of dynamic types) open a pipe, and
+  // report false errors when the process has no descriptor left.
+  GTEST_SKIP() << "not under the sanitizers, which need spare descriptors of their own";
+#endif
   temp_tree tree;
   tree.file("top_file", 1);
   tree.folder("only");

@@ -50,6 +50,7 @@ std::set<std::thread::id> sizing_threads;
 }  // namespace
 
 // Takes the place of the C library's fstatat in this test program.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 extern "C" int fstatat(int fd, const char* name, struct stat* status, int flags) noexcept {
   if (noting_threads.load()) {
     {
@@ -62,6 +63,7 @@ extern "C" int fstatat(int fd, const char* name, struct stat* status, int flags)
 }
 
 // Takes the place of the C library's getdents64 in this test program.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 extern "C" ssize_t getdents64(int fd, void* buffer, size_t size) noexcept {
   if (noting_threads.load()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));

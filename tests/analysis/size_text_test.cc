@@ -44,7 +44,7 @@ TEST(format_size, table_of_cases) {
       {GIB, "1.0 GB"},
       {TIB - 1, "1024.0 GB"},
       {TIB, "1.0 TB"},
-      {5 * TIB, "5.0 TB"},
+      {byte_sum{5} * TIB, "5.0 TB"},
       {PIB - 1, "1.0 PB"},  // its logarithm already reaches 5, so the unit is PB
       {PIB, "1.0 PB"},
       {PIB + PIB / 2, "1.5 PB"},

@@ -19,7 +19,7 @@ namespace {
 // A row's cells for a table of n rows: path, count, size text.
 std::vector<std::string> numbered_row(int i) {
   return {"/data/folder " + std::to_string(i), std::to_string(i + 1),
-          format_size(static_cast<std::uint64_t>(i) * 1024)};
+          format_size(static_cast<byte_sum>(i) * 1024)};
 }
 
 }  // namespace
