@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "analysis/folder_scan.h"
-#include "app/column_sort.h"
+#include "app/layout_scale.h"
+#include "app/results_table.h"
+#include "app/row_tooltip.h"
+#include "app/table_keys.h"
 #include "app/tcl_objects.h"
 #include "settings/window_settings.h"
 
@@ -16,26 +19,14 @@ inline constexpr char BG_COLOR[] = "#f0f0f0";
 inline constexpr char LABEL_COLOR[] = "#333333";
 inline constexpr char WINDOW_TITLE[] = "Dravik Folder and Subfolder Analyzer - example.com";
 
-// The table's column ids, which are also its heading texts, in display order.
-inline constexpr const char* COLUMN_IDS[] = {"Folder", "File Count", "Total Size"};
-
 // How the Browse action walks a folder; tests put a failing walk in its place.
 using scan_function = std::function<scan_totals(const std::string& folder_path,
                                                 directory_result_list& directory_results)>;
 
-// The row tooltip's state: the row under the pointer, where the pointer was
-// on the screen, and the pending timer that shows the tooltip.
-struct tooltip_state {
-  std::string row;
-  int pointer_x = 0;
-  int pointer_y = 0;
-  Tcl_TimerToken timer = nullptr;
-};
-
 // The program-wide objects of the window: the Tk path names of the widgets,
-// the Tcl command of the style object, the results of the last completed
-// Browse, what the program knows of the rows it shows, and the window as the
-// settings code sees it.
+// the Tcl command of the style object, the parts of the window (the results
+// table, the row tooltip, the keyboard), and the window as the settings code
+// sees it.
 struct main_window {
   Tcl_Interp* interp = nullptr;
   std::string root = ".";
@@ -47,11 +38,9 @@ struct main_window {
   std::string table_frame = ".table_frame";
   std::string scrollbar = ".table_frame.scrollbar";
   std::string treeview = ".table_frame.treeview";
-  std::string row_tooltip = ".row_tooltip";
-  std::string tooltip_label = ".row_tooltip.tooltip_label";
-  std::string row_menu = ".row_menu";
-  directory_result_list directory_results;
-  table_rows table;
+  results_table table;
+  row_tooltip tooltip;
+  table_keys keys;
   window_port settings_port;
 
   // Pixels of the display per pixel of the layout as drawn at 96 dpi.
@@ -61,9 +50,6 @@ struct main_window {
   scan_function scan = [](const std::string& folder_path, directory_result_list& results) {
     return scan_folder(folder_path, results);
   };
-  tooltip_state tooltip;
-  // The row the context menu was opened on.
-  std::string menu_row;
   // While a scan's input is being dropped: the heading commands to restore.
   bool input_locked = false;
   std::vector<tcl_ref> heading_commands;
@@ -81,17 +67,6 @@ struct main_window {
 // the error in the interpreter's result.
 main_window* build_main_window(Tcl_Interp* interp);
 
-// Pixels of the display per layout pixel, for a display whose `tk scaling`
-// (pixels per point) is tk_scaling: the display's dpi over 96 (a scaling of
-// 4/3 gives 1), rounded to the nearest quarter, as desktops scale, and never
-// below 1. So a display that reports 100 dpi from its rounded size in
-// millimetres still shows the layout at exactly its own sizes, and one of
-// 192 dpi at twice them.
-double layout_scale(double tk_scaling);
-
-// layout_pixels scaled by scale and rounded to whole pixels.
-int scaled(double scale, int layout_pixels);
-
 // The Browse action: asks for an existing folder with tk_chooseDirectory; on
 // an empty answer changes nothing. Otherwise takes the rows off the table,
 // blanks both total labels, lets the window repaint, and scans the folder
@@ -103,8 +78,6 @@ int scaled(double scale, int layout_pixels);
 // the interpreter's result if a Tk command fails.
 int analyze_folder(main_window& window);
 
-// Replaces the table's rows with one row per entry of directory_results, in
-// order: the path as display_text, the file count in decimal and the size
-// text of the total size; the rows have the program's own ids (row_id) and
-// no heading shows the sort arrow. Returns TCL_OK or TCL_ERROR as above.
+// Replaces the table's rows with one row per entry of the table's
+// directory_results (fill_table). Returns TCL_OK or TCL_ERROR as above.
 int populate_treeview(main_window& window);

@@ -143,7 +143,7 @@ TEST_F(gui_test, cancelled_chooser_keeps_rows_labels_and_results) {
   tree.add_file("a.txt", 10);
   browse(tree.path());
   const auto rows_before = rows();
-  const auto results_before = window->directory_results.size();
+  const auto results_before = window->table.directory_results.size();
   ASSERT_EQ(rows_before.size(), 1U);
 
   browse(std::string_view());
@@ -151,7 +151,7 @@ TEST_F(gui_test, cancelled_chooser_keeps_rows_labels_and_results) {
   EXPECT_EQ(rows(), rows_before);
   EXPECT_EQ(label_text(window->total_file_count_label), "Total file count: 1");
   EXPECT_EQ(label_text(window->total_size_label), "Total size: " + format_size(10));
-  EXPECT_EQ(window->directory_results.size(), results_before);
+  EXPECT_EQ(window->table.directory_results.size(), results_before);
 }
 
 TEST_F(gui_test, cancel_before_any_browse_leaves_the_window_empty) {
@@ -277,7 +277,7 @@ TEST_F(gui_test, names_show_as_utf8_in_any_locale_and_undecodable_bytes_keep_the
 }
 
 TEST_F(gui_test, populate_shows_each_result_in_list_order) {
-  window->directory_results = {
+  window->table.directory_results = {
       {"/z last", {1, 0}}, {"/a first", {18446744073709551615ULL, 1536}}, {"/m \xFF", {2, 1024}}};
   insert_row("old", "1", "1 Bytes");
   ASSERT_EQ(populate_treeview(*window), TCL_OK) << Tcl_GetStringResult(interp);
@@ -355,7 +355,7 @@ TEST_F(gui_test, failed_scan_keeps_the_previous_rows_totals_and_results) {
   click_heading("Total Size");
   const auto rows_before = rows();
   const auto ids_before = row_ids();
-  const auto results_before = window->directory_results;
+  const auto results_before = window->table.directory_results;
   const std::string children_before = eval({"winfo", "children", "."});
   ASSERT_EQ(rows_before.size(), 3U);
 
@@ -383,7 +383,7 @@ TEST_F(gui_test, failed_scan_keeps_the_previous_rows_totals_and_results) {
     EXPECT_EQ(row_ids(), ids_before);
     EXPECT_EQ(label_text(window->total_file_count_label), "Total file count: 3");
     EXPECT_EQ(label_text(window->total_size_label), "Total size: " + format_size(111));
-    EXPECT_EQ(window->directory_results, results_before);
+    EXPECT_EQ(window->table.directory_results, results_before);
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_EQ(err.rfind("folder_analyzer: ", 0), 0U) << err;
     EXPECT_EQ(eval({"winfo", "children", "."}), children_before);

@@ -65,7 +65,7 @@ class window_input_test : public gui_test {
     eval({"vwait", "::test_waited"});
   }
 
-  std::string tooltip_state() { return eval({"wm", "state", window->row_tooltip}); }
+  std::string tooltip_state() { return eval({"wm", "state", window->tooltip.toplevel}); }
 
   void hover(const std::string& row) {
     const auto [x, y] = row_point(row);
@@ -86,13 +86,13 @@ TEST_F(window_input_test, resting_on_a_row_shows_its_full_path_count_and_size) {
   wait_ms(TOOLTIP_DELAY_MS + 300);
 
   EXPECT_EQ(tooltip_state(), "normal");
-  EXPECT_EQ(eval({window->tooltip_label, "cget", "-text"}),
+  EXPECT_EQ(eval({window->tooltip.label, "cget", "-text"}),
             long_path + "\nFile Count: 12\nTotal Size: 1023.99 KB");
-  EXPECT_EQ(eval({"wm", "overrideredirect", window->row_tooltip}), "1");
+  EXPECT_EQ(eval({"wm", "overrideredirect", window->tooltip.toplevel}), "1");
   // The whole tooltip is on the screen, however long the path.
   eval({"update", "idletasks"});
-  const int right = std::stoi(eval({"winfo", "rootx", window->row_tooltip})) +
-                    std::stoi(eval({"winfo", "reqwidth", window->row_tooltip}));
+  const int right = std::stoi(eval({"winfo", "rootx", window->tooltip.toplevel})) +
+                    std::stoi(eval({"winfo", "reqwidth", window->tooltip.toplevel}));
   EXPECT_LE(right, std::stoi(eval({"winfo", "screenwidth", "."})));
 }
 
@@ -228,15 +228,15 @@ TEST_F(window_input_test, ctrl_c_copies_the_selected_rows_in_display_order) {
 TEST_F(window_input_test, row_menu_copies_the_path_of_the_clicked_row) {
   const auto rows = insert_numbered_rows(4);
   eval({window->treeview, "selection", "set", rows[0]});
-  EXPECT_EQ(eval({window->row_menu, "entrycget", "0", "-label"}), "Copy Path");
+  EXPECT_EQ(eval({window->keys.row_menu, "entrycget", "0", "-label"}), "Copy Path");
   const auto [x, y] = row_point(rows[2]);
   eval({"event", "generate", window->treeview, "<Button-3>", "-x", x, "-y", y});
   eval({"update"});
-  EXPECT_EQ(eval({"winfo", "ismapped", window->row_menu}), "1");
+  EXPECT_EQ(eval({"winfo", "ismapped", window->keys.row_menu}), "1");
   EXPECT_EQ(eval({window->treeview, "selection"}), rows[2]);
-  eval({window->row_menu, "invoke", "0"});
-  eval({window->row_menu, "unpost"});
-  eval({"grab", "release", window->row_menu});
+  eval({window->keys.row_menu, "invoke", "0"});
+  eval({window->keys.row_menu, "unpost"});
+  eval({"grab", "release", window->keys.row_menu});
   EXPECT_EQ(eval({"clipboard", "get"}), "/data/folder 2");
 }
 
