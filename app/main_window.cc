@@ -3,9 +3,13 @@
 #include <tk.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "analysis/size_text.h"
@@ -20,6 +24,7 @@ constexpr char ASSOC_KEY[] = "folder_analyzer::main_window";
 constexpr char ANALYZE_FOLDER_COMMAND[] = "::folder_analyzer::analyze_folder";
 constexpr char CLOSE_WINDOW_COMMAND[] = "::folder_analyzer::close_window";
 constexpr char BACKGROUND_ERROR_COMMAND[] = "::folder_analyzer::background_error";
+constexpr char FIT_COLUMNS_COMMAND[] = "::folder_analyzer::fit_columns";
 
 // The smallest window still shows the header, the button, both labels and
 // this many rows, with the Folder column at least this wide.
@@ -82,15 +87,34 @@ void restore_cursor(main_window& window, const tcl_ref& previous) {
   Tcl_ResetResult(window.interp);
 }
 
-// The scan blocks the event loop, so clicks and keys made during it wait in
-// the window system's queue and would act on the new rows afterwards (a
-// second chooser, an unasked sort). From lock_input until the event loop has
-// handled everything queued behind the scan and gone idle (unlock_input,
-// an idle callback), the button is disabled and the headings have no
-// command: that queued input reaches a window that ignores it.
+// Input made during a walk (keys, clicks, the wheel, a menu) must not act
+// on the new rows afterwards (a second chooser, an unasked sort, a selection
+// or a copy of a row nobody saw). From lock_input until the event loop has
+// handled everything queued behind the walk and gone idle (unlock_input, an
+// idle callback), every input event is discarded as it comes; the window
+// still handles everything else (exposure, size, moves, the close request).
+// The button is disabled and the headings have no command meanwhile, also
+// against a script that invokes them.
+Tk_RestrictAction drop_input(ClientData, XEvent* event) {
+  switch (event->type) {
+    case KeyPress:
+    case KeyRelease:
+    case ButtonPress:
+    case ButtonRelease:
+    case MotionNotify:
+    case MouseWheelEvent:
+      return TK_DISCARD_EVENT;
+    default:
+      return TK_PROCESS_EVENT;
+  }
+}
+
 void unlock_input(main_window& window) {
   if (!window.input_locked) return;
   window.input_locked = false;
+  Tk_RestrictEvents(window.kept_restrict, window.kept_restrict_data, &window.kept_restrict_data);
+  window.kept_restrict = nullptr;
+  window.kept_restrict_data = nullptr;
   Tcl_Interp* interp = window.interp;
   eval_texts(interp, {window.browse_button, "state", "!disabled"});
   std::size_t index = 0;
@@ -108,8 +132,9 @@ constexpr auto unlock_input_when_idle = callback_entry<main_window, unlock_input
 
 void lock_input(main_window& window) {
   Tcl_CancelIdleCall(unlock_input_when_idle, &window);
-  if (window.input_locked) return;  // still locked from the scan before
+  if (window.input_locked) return;  // still locked from the walk before
   window.input_locked = true;
+  window.kept_restrict = Tk_RestrictEvents(drop_input, nullptr, &window.kept_restrict_data);
   Tcl_Interp* interp = window.interp;
   eval_texts(interp, {window.browse_button, "state", "disabled"});
   for (const char* column : COLUMN_IDS) {
@@ -122,38 +147,76 @@ void lock_input(main_window& window) {
 
 void cancel_pending_calls(main_window& window) {
   Tcl_CancelIdleCall(unlock_input_when_idle, &window);
+  if (window.input_locked) {
+    Tk_RestrictEvents(window.kept_restrict, window.kept_restrict_data, &window.kept_restrict_data);
+    window.input_locked = false;
+  }
   cancel_row_tooltip(window.tooltip);
 }
 
-Tk_RestrictAction only_repaint(ClientData, XEvent* event) {
-  switch (event->type) {
-    case Expose:
-    case GraphicsExpose:
-    case NoExpose:
-    case ConfigureNotify:
-    case VisibilityNotify:
-      return TK_PROCESS_EVENT;
-    default:
-      return TK_DEFER_EVENT;
+// A walk running on its own thread while the window thread serves the
+// window system.
+struct running_walk {
+  scan_function scan;
+  std::string folder;
+  directory_result_list results;
+  scan_totals totals;
+  std::string failure;  // why the scan threw; empty when it did not
+  std::atomic<bool> done{false};
+  Tcl_ThreadId window_thread = Tcl_GetCurrentThread();
+};
+
+// The walk's thread: runs the scan and tells the window thread it is done.
+void walk(running_walk& job) {
+  try {
+    job.totals = job.scan(job.folder, job.results);
+  } catch (const std::exception& error) {
+    job.failure = std::string("the scan failed, the previous results stay: ") + error.what();
+  } catch (...) {
+    job.failure = "the scan failed, the previous results stay";
   }
+  job.done.store(true, std::memory_order_release);
+  Tcl_ThreadAlert(job.window_thread);
 }
 
-// The scan keeps the event loop from repainting the window. Before it starts,
-// let the window redraw what the chooser covered and what changed, handling
-// only exposure and configuration; input stays queued (and is dropped by the
-// input lock).
-void repaint_before_scan(Tcl_Interp* interp) {
-  Tk_Window main = Tk_MainWindow(interp);
-  if (main == nullptr) return;
-  Display* display = Tk_Display(main);
-  // The round trip brings the exposures of what the chooser uncovered.
-  XSync(display, False);
-  ClientData previous_data = nullptr;
-  Tk_RestrictProc* previous = Tk_RestrictEvents(only_repaint, nullptr, &previous_data);
-  while (Tcl_DoOneEvent(TCL_WINDOW_EVENTS | TCL_IDLE_EVENTS | TCL_DONT_WAIT) != 0) {
+// The event loop waits at most this long before it looks whether the walk
+// is done (Tcl_ThreadAlert normally wakes it at once).
+constexpr long WALK_POLL_MICROSECONDS = 10000;
+
+void walk_setup(ClientData data, int) {
+  const auto& job = *static_cast<const running_walk*>(data);
+  Tcl_Time wait{0, job.done.load(std::memory_order_acquire) ? 0 : WALK_POLL_MICROSECONDS};
+  Tcl_SetMaxBlockTime(&wait);
+}
+
+int walk_done_event(Tcl_Event*, int) {
+  return 1;
+}
+
+// Queues an event once the walk is done, so that Tcl_DoOneEvent returns.
+void walk_check(ClientData data, int) {
+  const auto& job = *static_cast<const running_walk*>(data);
+  if (!job.done.load(std::memory_order_acquire)) return;
+  auto* event = static_cast<Tcl_Event*>(static_cast<void*>(Tcl_Alloc(sizeof(Tcl_Event))));
+  event->proc = walk_done_event;
+  Tcl_QueueEvent(event, TCL_QUEUE_TAIL);
+}
+
+// Runs the scan on its own thread and serves the window until it is done:
+// the window repaints, moves, resizes, answers the window system and
+// takes a close request (which ends the program, see close_window_command);
+// input is dropped (lock_input). Timers and idle callbacks run as in any
+// event loop.
+void run_walk(main_window& window, running_walk& job) {
+  Tcl_CreateEventSource(walk_setup, walk_check, &job);
+  window.walking = true;
+  std::thread walker(walk, std::ref(job));
+  while (!job.done.load(std::memory_order_acquire)) {
+    Tcl_DoOneEvent(TCL_WINDOW_EVENTS | TCL_FILE_EVENTS | TCL_TIMER_EVENTS | TCL_IDLE_EVENTS);
   }
-  Tk_RestrictEvents(previous, previous_data, &previous_data);
-  XFlush(display);
+  walker.join();
+  window.walking = false;
+  Tcl_DeleteEventSource(walk_setup, walk_check, &job);
 }
 
 // What the window showed before a Browse took its rows off the table.
@@ -217,6 +280,12 @@ int close_window_command(main_window& window, Tcl_Interp* interp, command_argume
   } catch (const std::exception& error) {
     report_line(error.what());
   }
+  if (window.walking) {
+    // The walk is abandoned: the program ends here, without waiting for the
+    // walkers and without running static destructors that they might race.
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
   return eval_texts(interp, {"destroy", window.root});
 }
 
@@ -225,6 +294,35 @@ int close_window_command(main_window& window, Tcl_Interp* interp, command_argume
 int background_error_command(main_window&, Tcl_Interp* interp, command_arguments arguments) {
   if (!has_arguments(interp, arguments, 2, "message options")) return TCL_ERROR;
   report_line(obj_text(arguments[0]));
+  return TCL_OK;
+}
+
+// fit_columns: the table changed its size. The number columns keep their
+// width; when the three columns no longer fit, the Folder column gives up
+// what is missing, down to its minimum width. (The tree view itself keeps
+// the width its columns had when the window starts narrower than they are.)
+int fit_columns_command(main_window& window, Tcl_Interp* interp, command_arguments arguments) {
+  if (!has_arguments(interp, arguments, 0, nullptr)) return TCL_ERROR;
+  long long width = 0;
+  long long folder = 0;
+  long long count = 0;
+  long long size = 0;
+  const std::string& tree = window.treeview;
+  if (!eval_number(interp, {"winfo", "width", tree}, width) ||
+      !eval_number(interp, {tree, "column", COLUMN_IDS[0], "-width"}, folder) ||
+      !eval_number(interp, {tree, "column", COLUMN_IDS[1], "-width"}, count) ||
+      !eval_number(interp, {tree, "column", COLUMN_IDS[2], "-width"}, size)) {
+    return TCL_ERROR;
+  }
+  const long long room = width - window.tree_border;
+  if (width > 1 && folder + count + size > room) {
+    const long long fitting = std::max<long long>(window.folder_min_width, room - count - size);
+    if (fitting != folder && eval_texts(interp, {tree, "column", COLUMN_IDS[0], "-width",
+                                                 decimal_text(fitting)}) != TCL_OK) {
+      return TCL_ERROR;
+    }
+  }
+  Tcl_ResetResult(interp);
   return TCL_OK;
 }
 
@@ -259,6 +357,12 @@ void set_minimum_size(main_window& w) {
   const long long title_width = run_number(interp, {"winfo", "reqwidth", w.title_label});
   const long long table_rows = run_number(interp, {w.treeview, "cget", "-height"});
   const long long folder_width = run_number(interp, {w.treeview, "column", "Folder", "-width"});
+  const long long tree_width = run_number(interp, {"winfo", "reqwidth", w.treeview});
+  long long columns_width = 0;
+  for (const char* column : COLUMN_IDS)
+    columns_width += run_number(interp, {w.treeview, "column", column, "-width"});
+  w.tree_border = static_cast<int>(tree_width - columns_width);
+  w.folder_min_width = scaled(w.scale, FOLDER_MIN_WIDTH);
   const long long min_width =
       std::max(title_width, requested_width - folder_width + scaled(w.scale, FOLDER_MIN_WIDTH));
   const long long min_height = requested_height - std::max(0LL, table_rows - MIN_VISIBLE_ROWS) *
@@ -337,6 +441,9 @@ void build_widgets(main_window& w) {
   run_step({"wm", "protocol", w.root, "WM_DELETE_WINDOW", CLOSE_WINDOW_COMMAND});
 
   set_minimum_size(w);
+  // The table may have its size already (a saved geometry applies early).
+  run_step({"bind", tree, "<Configure>", FIT_COLUMNS_COMMAND});
+  run_step({FIT_COLUMNS_COMMAND});
   if (install_row_tooltip(w.tooltip) != TCL_OK || install_table_keys(w.keys) != TCL_OK)
     throw step_failed{};
 }
@@ -374,6 +481,7 @@ main_window* build_main_window(Tcl_Interp* interp) {
   create_command<main_window, analyze_folder_command>(interp, ANALYZE_FOLDER_COMMAND, *window);
   create_command<main_window, close_window_command>(interp, CLOSE_WINDOW_COMMAND, *window);
   create_command<main_window, background_error_command>(interp, BACKGROUND_ERROR_COMMAND, *window);
+  create_command<main_window, fit_columns_command>(interp, FIT_COLUMNS_COMMAND, *window);
   register_sort_column_command(window->table);
 
   try {
@@ -407,24 +515,19 @@ int browse_folder(main_window& window, Tcl_Obj* folder) {
   shown_results previous;
   if (take_off_results(window, previous) != TCL_OK) return TCL_ERROR;
 
-  directory_result_list results;
-  scan_totals totals;
+  running_walk job;
+  job.scan = window.scan;
+  job.folder = native_path(folder);
   const tcl_ref cursor = show_busy_cursor(window);
-  repaint_before_scan(interp);
-  std::string failure;
-  try {
-    totals = window.scan(native_path(folder), results);
-  } catch (const std::exception& error) {
-    failure = std::string("the scan failed, the previous results stay: ") + error.what();
-  } catch (...) {
-    failure = "the scan failed, the previous results stay";
-  }
+  run_walk(window, job);
   restore_cursor(window, cursor);
-  if (!failure.empty()) {
-    report_line(failure);
+  if (!job.failure.empty()) {
+    report_line(job.failure);
+    eval_texts(interp, {"bell", "-displayof", window.root});
     return restore_results(window, previous);
   }
-  window.table.directory_results = std::move(results);
+  const scan_totals totals = job.totals;
+  window.table.directory_results = std::move(job.results);
   if (eval_words(interp, {text_obj(window.treeview), text_obj("delete"), previous.rows.get()}) !=
       TCL_OK)
     return TCL_ERROR;
@@ -437,7 +540,9 @@ int browse_folder(main_window& window, Tcl_Obj* folder) {
       eval_texts(interp, {window.total_size_label, "configure", "-text", size_text}) != TCL_OK) {
     return TCL_ERROR;
   }
-  return populate_treeview(window);
+  if (populate_treeview(window) != TCL_OK) return TCL_ERROR;
+  // The keys act on the new rows at once.
+  return eval_texts(interp, {"focus", window.treeview});
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <tcl.h>
+#include <tk.h>
 
 #include <functional>
 #include <string>
@@ -47,12 +48,21 @@ struct main_window {
   double scale = 1.0;
   // The table's row height in pixels of the display.
   int row_height = 25;
+  // The tree view's width beside its columns (its border), and the least
+  // width of the Folder column, in pixels of the display.
+  int tree_border = 0;
+  int folder_min_width = 150;
   scan_function scan = [](const std::string& folder_path, directory_result_list& results) {
     return scan_folder(folder_path, results);
   };
-  // While a scan's input is being dropped: the heading commands to restore.
+  // While a walk runs on its own thread.
+  bool walking = false;
+  // While the input of a walk is being dropped: the heading commands and
+  // the event filter to restore.
   bool input_locked = false;
   std::vector<tcl_ref> heading_commands;
+  Tk_RestrictProc* kept_restrict = nullptr;
+  ClientData kept_restrict_data = nullptr;
 };
 
 // Runs the start-up sequence in interp, whose Tk is already initialised:
@@ -69,13 +79,17 @@ main_window* build_main_window(Tcl_Interp* interp);
 
 // The Browse action: asks for an existing folder with tk_chooseDirectory; on
 // an empty answer changes nothing. Otherwise takes the rows off the table,
-// blanks both total labels, lets the window repaint, and scans the folder
-// with the busy cursor showing and all input to the window dropped until the
-// event loop is idle again. When the scan succeeds, sets both total labels
-// and refills the table from the new results; when it fails (it throws), the
-// previous rows, labels and results come back as they were and one line
-// goes to standard error. Returns TCL_OK, or TCL_ERROR with the error in
-// the interpreter's result if a Tk command fails.
+// blanks both total labels and runs the scan on a thread of its own, with
+// the busy cursor showing, while this thread keeps serving the window
+// (repaint, moves, resizes, the window system's messages, timers) but drops
+// every input event until the event loop is idle again after the walk. A
+// close request during the walk saves the geometry and ends the program
+// there. When the scan succeeds, sets both total labels, refills the table
+// from the new results and gives the table the keyboard focus; when it
+// fails (it throws), the previous rows, labels and results come back as
+// they were, the window rings its bell and one line goes to standard error.
+// Returns TCL_OK, or TCL_ERROR with the error in the interpreter's result if
+// a Tk command fails.
 int analyze_folder(main_window& window);
 
 // Replaces the table's rows with one row per entry of the table's

@@ -154,7 +154,7 @@ int install_row_tooltip(row_tooltip& tooltip) {
   long long screen_width = 0;
   if (!eval_number(interp, {"winfo", "screenwidth", tooltip.root}, screen_width)) return TCL_ERROR;
   const std::string wrap_length =
-      decimal_text(std::max(1LL, screen_width - 2 * scaled(tooltip.scale, SCREEN_MARGIN)));
+      decimal_text(std::max(1LL, screen_width - 2LL * scaled(tooltip.scale, SCREEN_MARGIN)));
   const std::string pad_x = decimal_text(scaled(tooltip.scale, 4));
   const std::string pad_y = decimal_text(scaled(tooltip.scale, 2));
   const std::string hide_script = HIDE_COMMAND;

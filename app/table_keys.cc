@@ -10,7 +10,6 @@ namespace {
 constexpr char PRESS_BROWSE_COMMAND[] = "::folder_analyzer::press_browse";
 constexpr char COPY_ROWS_COMMAND[] = "::folder_analyzer::copy_rows";
 constexpr char MOVE_SELECTION_COMMAND[] = "::folder_analyzer::move_selection";
-constexpr char TABLE_FOCUS_COMMAND[] = "::folder_analyzer::table_focus";
 constexpr char ROW_MENU_COMMAND[] = "::folder_analyzer::row_menu";
 constexpr char COPY_PATH_COMMAND[] = "::folder_analyzer::copy_path";
 
@@ -137,10 +136,35 @@ int copy_rows_command(table_keys& keys, Tcl_Interp* interp, command_arguments ar
   return TCL_OK;
 }
 
-// move_selection how: a navigation key in the table. Returns TCL_BREAK so
-// that the tree view's own binding (which moves only its focus) does not run.
+// Selects the rows from the anchor to target in display order.
+bool select_range(table_keys& keys, const std::string& anchor, const std::string& target) {
+  if (eval_texts(keys.interp, {keys.treeview, "children", ""}) != TCL_OK) return false;
+  const tcl_ref rows(Tcl_GetObjResult(keys.interp));
+  int count = 0;
+  Tcl_Obj** ids = nullptr;
+  if (Tcl_ListObjGetElements(keys.interp, rows.get(), &count, &ids) != TCL_OK) return false;
+  int from = -1;
+  int to = -1;
+  for (int i = 0; i < count && (from < 0 || to < 0); ++i) {
+    const std::string_view id = obj_text(ids[i]);
+    if (id == anchor) from = i;
+    if (id == target) to = i;
+  }
+  if (from < 0) from = to;
+  if (from > to) std::swap(from, to);
+  const tcl_ref range(Tcl_NewListObj(to - from + 1, ids + from));
+  return eval_words(keys.interp, {text_obj(keys.treeview), text_obj("selection"), text_obj("set"),
+                                  range.get()}) == TCL_OK;
+}
+
+// move_selection how ?extend?: a navigation key in the table, with Shift
+// (extend) selecting every row from the anchor (the row the last move
+// without Shift went to, or else the focused row) to the new one. Returns
+// TCL_BREAK so that the tree view's own binding (which moves only its
+// focus) does not run.
 int move_selection_command(table_keys& keys, Tcl_Interp* interp, command_arguments arguments) {
-  if (!has_arguments(interp, arguments, 1, "how")) return TCL_ERROR;
+  const bool extend = arguments.size() == 2 && obj_text(arguments[1]) == "extend";
+  if (!extend && !has_arguments(interp, arguments, 1, "how ?extend?")) return TCL_ERROR;
   move how = move::down;
   if (!parse_move(obj_text(arguments[0]), how)) {
     Tcl_SetObjResult(interp,
@@ -151,29 +175,27 @@ int move_selection_command(table_keys& keys, Tcl_Interp* interp, command_argumen
   std::string focus;
   std::string target;
   if (!focused_row(keys, focus) || !move_target(keys, how, focus, target)) return TCL_ERROR;
-  std::string ignored;
-  if (!target.empty() && (!tree_query(keys, {"selection", "set", target}, ignored) ||
-                          !tree_query(keys, {"focus", target}, ignored) ||
-                          !tree_query(keys, {"see", target}, ignored))) {
-    return TCL_ERROR;
+  if (target.empty()) {
+    Tcl_ResetResult(interp);
+    return TCL_BREAK;
   }
+  std::string ignored;
+  if (extend) {
+    std::vector<std::string> selected;
+    if (selected_rows(keys, selected) != TCL_OK) return TCL_ERROR;
+    // An anchor no longer selected (a click chose other rows) gives way to
+    // the focused row.
+    if (std::find(selected.begin(), selected.end(), keys.anchor_row) == selected.end())
+      keys.anchor_row = focus.empty() ? target : focus;
+    if (!select_range(keys, keys.anchor_row, target)) return TCL_ERROR;
+  } else {
+    keys.anchor_row = target;
+    if (!tree_query(keys, {"selection", "set", target}, ignored)) return TCL_ERROR;
+  }
+  if (!tree_query(keys, {"focus", target}, ignored) || !tree_query(keys, {"see", target}, ignored))
+    return TCL_ERROR;
   Tcl_ResetResult(interp);
   return TCL_BREAK;
-}
-
-// table_focus: the table took the keyboard focus. With no row focused, the
-// first one is, so that the keys start from there.
-int table_focus_command(table_keys& keys, Tcl_Interp* interp, command_arguments arguments) {
-  if (!has_arguments(interp, arguments, 0, nullptr)) return TCL_ERROR;
-  std::string focus;
-  if (!focused_row(keys, focus)) return TCL_ERROR;
-  if (focus.empty()) {
-    std::string first;
-    if (!end_row(keys, false, first)) return TCL_ERROR;
-    if (!first.empty() && !tree_query(keys, {"focus", first}, focus)) return TCL_ERROR;
-  }
-  Tcl_ResetResult(interp);
-  return TCL_OK;
 }
 
 // row_menu x y root_x root_y: a right click on the table. On a row, selects
@@ -238,7 +260,6 @@ int install_table_keys(table_keys& keys) {
   create_command<table_keys, press_browse_command>(interp, PRESS_BROWSE_COMMAND, keys);
   create_command<table_keys, copy_rows_command>(interp, COPY_ROWS_COMMAND, keys);
   create_command<table_keys, move_selection_command>(interp, MOVE_SELECTION_COMMAND, keys);
-  create_command<table_keys, table_focus_command>(interp, TABLE_FOCUS_COMMAND, keys);
   create_command<table_keys, row_menu_command>(interp, ROW_MENU_COMMAND, keys);
   create_command<table_keys, copy_path_command>(interp, COPY_PATH_COMMAND, keys);
 
@@ -252,7 +273,6 @@ int install_table_keys(table_keys& keys) {
            {"bind", keys.root, "<Control-O>", PRESS_BROWSE_COMMAND},
            {"bind", keys.root, "<Control-c>", COPY_ROWS_COMMAND},
            {"bind", keys.root, "<Control-C>", COPY_ROWS_COMMAND},
-           {"bind", keys.treeview, "<FocusIn>", TABLE_FOCUS_COMMAND},
            {"bind", keys.treeview, "<Button-3>", row_menu},
            {"menu", keys.row_menu, "-tearoff", "0"},
            {keys.row_menu, "add", "command", "-label", "Copy Path", "-command", COPY_PATH_COMMAND},
@@ -260,8 +280,14 @@ int install_table_keys(table_keys& keys) {
     if (eval_texts(interp, words) != TCL_OK) return TCL_ERROR;
   }
   for (const key_move& key : KEY_MOVES) {
+    const std::string_view event(key.event);
+    // <Shift-Up> for <Up>: the same move, extending the selection.
+    std::string extend_event = "<Shift-";
+    extend_event += event.substr(1);
     if (eval_texts(interp, {"bind", keys.treeview, key.event,
-                            list_text({MOVE_SELECTION_COMMAND, key.how})}) != TCL_OK) {
+                            list_text({MOVE_SELECTION_COMMAND, key.how})}) != TCL_OK ||
+        eval_texts(interp, {"bind", keys.treeview, extend_event,
+                            list_text({MOVE_SELECTION_COMMAND, key.how, "extend"})}) != TCL_OK) {
       return TCL_ERROR;
     }
   }

@@ -22,12 +22,16 @@ struct table_keys {
   row_tooltip* tooltip = nullptr;
   // The row the context menu was opened on.
   std::string menu_row;
+  // The row a Shift move extends the selection from.
+  std::string anchor_row;
 };
 
 // Binds: Return and keypad Enter on the focused button press it, as Space
 // does; Ctrl+O anywhere in the window presses Browse; in the table, the
-// arrow keys, Home, End, Page Up and Page Down move the selection (from the
-// first row when no row has the focus) and keep it in view; Ctrl+C copies
+// arrow keys, Home, End, Page Up and Page Down move the selection (Down,
+// Up and the page keys to the first row when no row has the focus) and keep
+// it in view, and with Shift extend it from where the last move without
+// Shift went; Ctrl+C copies
 // the selected rows; a right click on a row opens a menu with "Copy Path".
 // A table that has the keyboard focus shows it with a coloured border.
 // Returns TCL_OK, or TCL_ERROR with the error in the interpreter's result.

@@ -327,18 +327,17 @@ TEST_F(gui_test, labels_and_rows_are_blank_while_the_scan_runs) {
   browse(tree.path());
   ASSERT_EQ(label_text(window->total_file_count_label), "Total file count: 1");
 
-  std::string count_during, size_during;
-  std::size_t rows_during = 99;
-  window->scan = [&](const std::string& path, directory_result_list& results) {
-    count_during = label_text(window->total_file_count_label);
-    size_during = label_text(window->total_size_label);
-    rows_during = row_ids().size();
-    return scan_folder(path, results);
-  };
+  run_during_next_walk(
+      "set ::count_during [.total_file_count_label cget -text]\n"
+      "set ::size_during [.total_size_label cget -text]\n"
+      "set ::rows_during [llength [.table_frame.treeview children {}]]\n"
+      "set ::cursor_during [. cget -cursor]");
   browse(tree.path());
-  EXPECT_EQ(count_during, "");
-  EXPECT_EQ(size_during, "");
-  EXPECT_EQ(rows_during, 0U);
+  EXPECT_EQ(eval({"set", "::count_during"}), "");
+  EXPECT_EQ(eval({"set", "::size_during"}), "");
+  EXPECT_EQ(eval({"set", "::rows_during"}), "0");
+  EXPECT_EQ(eval({"set", "::cursor_during"}), "watch");
+  EXPECT_EQ(eval({".", "cget", "-cursor"}), "");
   EXPECT_EQ(label_text(window->total_file_count_label), "Total file count: 1");
   EXPECT_EQ(rows().size(), 1U);
 }
@@ -358,6 +357,7 @@ TEST_F(gui_test, failed_scan_keeps_the_previous_rows_totals_and_results) {
   const auto results_before = window->table.directory_results;
   const std::string children_before = eval({"winfo", "children", "."});
   ASSERT_EQ(rows_before.size(), 3U);
+  eval({"proc", "bell", "args", "incr ::test_bells"});
 
   struct {
     const char* what;
@@ -374,10 +374,12 @@ TEST_F(gui_test, failed_scan_keeps_the_previous_rows_totals_and_results) {
       c.fail();
       return {};
     };
+    eval({"set", "::test_bells", "0"});
     testing::internal::CaptureStderr();
     browse(tree.path());
     eval({"update"});
     const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(eval({"set", "::test_bells"}), "1");
 
     EXPECT_EQ(rows(), rows_before);
     EXPECT_EQ(row_ids(), ids_before);

@@ -1,4 +1,5 @@
-// browse_window [--scaling S] [--sort COLUMN]... [--hover ROW] FOLDER [GEOMETRY]
+// browse_window [--scaling S] [--sort COLUMN]... [--hover ROW] [--walk-delay SECONDS]
+//               FOLDER [GEOMETRY]
 //
 // Opens the main window, presses "Browse Folder" with the directory chooser
 // answering FOLDER, and runs the event loop until the window is closed. For
@@ -9,14 +10,20 @@
 //                  for descending order)
 //   --hover ROW    moves the pointer onto row ROW (0 is the first) once the
 //                  window is shown, so that the row's tooltip appears
+//   --walk-delay SECONDS  makes the walk wait that long before it scans, as
+//                  a walk of a huge tree would take: the window must stay
+//                  alive meanwhile (the Browse runs before the window shows,
+//                  so the window appears during the walk)
 // GEOMETRY (such as 800x600+0+0) is requested after start-up.
 #include <tcl.h>
 #include <tk.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "app/main_window.h"
@@ -77,7 +84,8 @@ void hover_row(ClientData data) {
 
 int usage(const char* program) {
   std::fprintf(stderr,
-               "usage: %s [--scaling S] [--sort COLUMN]... [--hover ROW] FOLDER [GEOMETRY]\n",
+               "usage: %s [--scaling S] [--sort COLUMN]... [--hover ROW] [--walk-delay SECONDS] "
+               "FOLDER [GEOMETRY]\n",
                program);
   return 2;
 }
@@ -88,11 +96,14 @@ int main(int argc, char** argv) {
   std::string scaling;
   std::vector<std::string> sorts;
   int hover = -1;
+  int walk_delay = 0;
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if ((arg == "--scaling" || arg == "--sort" || arg == "--hover") && i + 1 < argc) {
+    if ((arg == "--scaling" || arg == "--sort" || arg == "--hover" || arg == "--walk-delay") &&
+        i + 1 < argc) {
       const char* value = argv[++i];
+      if (arg == "--walk-delay") walk_delay = std::atoi(value);
       if (arg == "--scaling") scaling = value;
       if (arg == "--sort") sorts.emplace_back(value);
       if (arg == "--hover") hover = std::atoi(value);
@@ -117,6 +128,12 @@ int main(int argc, char** argv) {
   if (positional.size() == 2 && window->settings_port.request_geometry(positional[1])) {
     std::fprintf(stderr, "browse_window: bad geometry %s\n", positional[1].c_str());
     return 1;
+  }
+  if (walk_delay > 0) {
+    window->scan = [walk_delay](const std::string& folder, directory_result_list& results) {
+      std::this_thread::sleep_for(std::chrono::seconds(walk_delay));
+      return scan_folder(folder, results);
+    };
   }
   // The folder is handed over as a value, never as script text.
   Tcl_SetVar2Ex(interp, "chosen_folder", nullptr, text_obj(positional[0]), TCL_GLOBAL_ONLY);
