@@ -12,8 +12,9 @@
 //                  window is shown, so that the row's tooltip appears
 //   --walk-delay SECONDS  makes the walk wait that long before it scans, as
 //                  a walk of a huge tree would take: the window must stay
-//                  alive meanwhile (the Browse runs before the window shows,
-//                  so the window appears during the walk)
+//                  alive meanwhile. The Browse is then pressed a second
+//                  after the window shows, from the event loop, as a person
+//                  would press it.
 // GEOMETRY (such as 800x600+0+0) is requested after start-up.
 #include <tcl.h>
 #include <tk.h>
@@ -138,7 +139,9 @@ int main(int argc, char** argv) {
   // The folder is handed over as a value, never as script text.
   Tcl_SetVar2Ex(interp, "chosen_folder", nullptr, text_obj(positional[0]), TCL_GLOBAL_ONLY);
   if (Tcl_Eval(interp, "proc tk_chooseDirectory {args} {return $::chosen_folder}") != TCL_OK ||
-      eval_texts(interp, {window->browse_button, "invoke"}) != TCL_OK ||
+      (walk_delay > 0
+           ? eval_texts(interp, {"after", "1000", list_text({window->browse_button, "invoke"})})
+           : eval_texts(interp, {window->browse_button, "invoke"})) != TCL_OK ||
       eval_texts(interp, {"update", "idletasks"}) != TCL_OK) {
     std::fprintf(stderr, "browse_window: %s\n", Tcl_GetStringResult(interp));
     return 1;

@@ -2,8 +2,9 @@
 # walk_alive_test.sh BROWSE_WINDOW_EXE WM_NULL_PROBE_EXE
 # The Windows window under wine answers the window system all through a long
 # walk: a probe pings it with WM_NULL every 100 ms for PING_SECONDS (default
-# 12) seconds of a walk made a minute long (browse_window --walk-delay), and
-# every ping must be answered within 250 ms. The probe then closes the
+# 12) seconds of a walk made a minute long (browse_window --walk-delay, which
+# presses Browse a second after the window shows; the probe starts three
+# seconds after), and every ping must be answered within 250 ms. The probe then closes the
 # window, which must end the program within a few seconds, the walk
 # abandoned and the geometry saved.
 # WINEPREFIX is used when set; otherwise a scratch prefix is made.

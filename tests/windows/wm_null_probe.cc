@@ -1,6 +1,7 @@
 // wm_null_probe TITLE SECONDS
 //
-// Waits up to 120 seconds for a top-level window titled TITLE, then for
+// Waits up to 120 seconds for a visible top-level window titled TITLE, and
+// SETTLE_SECONDS more for its program to start what is probed, then for
 // SECONDS seconds sends it WM_NULL every 100 ms with SendMessageTimeout and
 // a limit of 250 ms, as Windows itself pings windows to tell whether a
 // program hangs, and prints how many answers came and the slowest one.
@@ -19,6 +20,7 @@ namespace {
 
 constexpr UINT PING_LIMIT_MS = 250;
 constexpr auto PING_EVERY = std::chrono::milliseconds(100);
+constexpr auto SETTLE = std::chrono::seconds(3);
 
 std::wstring wide_text(const char* text) {
   const int length = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
@@ -43,6 +45,7 @@ int main(int argc, char** argv) {
   for (const auto give_up = clock::now() + std::chrono::seconds(120);
        window == nullptr && clock::now() < give_up;) {
     window = FindWindowW(nullptr, title.c_str());
+    if (window != nullptr && IsWindowVisible(window) == 0) window = nullptr;
     if (window == nullptr) std::this_thread::sleep_for(PING_EVERY);
   }
   if (window == nullptr) {
@@ -50,10 +53,12 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  std::this_thread::sleep_for(SETTLE);
   int answered = 0;
   int unanswered = 0;
   double slowest_ms = 0;
-  for (const auto end = clock::now() + std::chrono::seconds(seconds); clock::now() < end;) {
+  const auto start = clock::now();
+  for (const auto end = start + std::chrono::seconds(seconds); clock::now() < end;) {
     const auto sent = clock::now();
     DWORD_PTR result = 0;
     const LRESULT ok =
@@ -63,6 +68,9 @@ int main(int argc, char** argv) {
       ++answered;
     } else {
       ++unanswered;
+      std::printf("ping at %.1f s: %s after %.1f ms\n",
+                  std::chrono::duration<double>(sent - start).count(),
+                  ok != 0 ? "answered" : "no answer", took_ms);
     }
     if (took_ms > slowest_ms) slowest_ms = took_ms;
     std::this_thread::sleep_until(sent + PING_EVERY);
