@@ -549,6 +549,8 @@ int browse_folder(main_window& window, Tcl_Obj* folder) {
 
 int analyze_folder(main_window& window) {
   Tcl_Interp* interp = window.interp;
+  // A script run by a timer during a walk may call the command itself.
+  if (window.walking) return TCL_OK;
   hide_row_tooltip(window.tooltip);
   // An existing folder only: a mistyped path must not look like an empty folder.
   if (eval_texts(interp, {"tk_chooseDirectory", "-mustexist", "true"}) != TCL_OK) return TCL_ERROR;

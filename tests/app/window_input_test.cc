@@ -315,7 +315,8 @@ TEST_F(window_input_test, clicks_queued_during_a_scan_are_dropped) {
       clicks +=
           list_text({"event", "generate", widget, event, "-x", x, "-y", y, "-when", "tail"}) + "\n";
   }
-  run_during_next_walk(clicks);
+  // A script may also call the Browse command itself during the walk.
+  run_during_next_walk(clicks + "::folder_analyzer::analyze_folder\n");
   Tcl_SetVar2Ex(interp, "test_chooser_answer", nullptr, text_obj(tree.path().native()),
                 TCL_GLOBAL_ONLY);
   eval({window->browse_button, "invoke"});
