@@ -109,6 +109,14 @@ void append_wtf8_units(std::basic_string_view<Unit> text, std::string* out) {
 
 }  // namespace
 
+std::size_t utf8_sequence_length(std::string_view text) {
+  if (text.empty()) return 0;
+  std::uint32_t code = 0;
+  const std::size_t length = read_sequence(text, &code);
+  if (code >= HIGH_SURROGATE && code < SURROGATE_END) return 0;
+  return length;
+}
+
 bool append_utf16(std::string_view text, std::u16string* out) {
   return append_utf16_units(text, out);
 }

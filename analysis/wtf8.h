@@ -8,6 +8,7 @@
 // systems with a wider wchar_t each element is read as its low 16 bits.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,11 @@
 // above U+10FFFF): such a text names no file.
 bool append_utf16(std::string_view text, std::u16string* out);
 bool append_utf16(std::string_view text, std::wstring* out);
+
+// Returns the length of the UTF-8 sequence that starts text, or 0 when text
+// is empty or does not start with one (a stray or missing continuation byte,
+// an overlong form, a surrogate, a value above U+10FFFF).
+std::size_t utf8_sequence_length(std::string_view text);
 
 // Appends to *out the WTF-8 form of text: UTF-8 for proper UTF-16, and the
 // three-byte form of each unpaired surrogate. append_utf16 reads the result

@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "analysis/size_text.h"
-#include "app/main_window.h"
 #include "app/path_text.h"
+#include "app/tcl_boundary.h"
 #include "app/tcl_objects.h"
 
 namespace {
@@ -21,20 +21,6 @@ constexpr char ARROW_COLOR[] = "#333333";
 // The arrow's size in pixels at 96 dpi.
 constexpr double ARROW_WIDTH = 9;
 constexpr double ARROW_HEIGHT = 5;
-constexpr int MAX_ID_WIDTH = 21;  // base-9 digits of the largest std::size_t
-
-void write_row_id(std::size_t row, int width, char* out) {
-  for (int i = width - 1; i >= 0; --i) {
-    out[i] = static_cast<char>('0' + row % 9);
-    row /= 9;
-  }
-}
-
-Tcl_Obj* row_id_obj(std::size_t row, int width) {
-  std::array<char, MAX_ID_WIDTH> id{};
-  write_row_id(row, width, id.data());
-  return Tcl_NewStringObj(id.data(), width);
-}
 
 // Orders the rows stably by key_of(row): equal keys keep their order in
 // both directions.
@@ -143,44 +129,27 @@ int make_arrow_images(Tcl_Interp* interp, double scaling) {
   return TCL_OK;
 }
 
-int set_heading_image(main_window& window, std::string_view col, std::string_view image) {
-  return eval_texts(window.interp, {window.treeview, "heading", col, "-image", image});
+int set_heading_image(results_table& table, std::string_view col, std::string_view image) {
+  return eval_texts(table.interp, {table.treeview, "heading", col, "-image", image});
 }
 
-int sort_column_command(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-  if (objc != 2) {
-    Tcl_WrongNumArgs(interp, 1, objv, "col");
-    return TCL_ERROR;
-  }
-  return guarded(interp,
-                 [&] { return sort_column(*static_cast<main_window*>(data), obj_text(objv[1])); });
+int sort_column_command(results_table& table, Tcl_Interp* interp, command_arguments arguments) {
+  if (!has_arguments(interp, arguments, 1, "col")) return TCL_ERROR;
+  return sort_column(table, obj_text(arguments[0]));
 }
 
 }  // namespace
 
-int row_id_width(std::size_t row_count) {
-  int width = 1;
-  for (std::size_t largest = row_count > 0 ? row_count - 1 : 0; largest >= 9; largest /= 9) ++width;
-  return width;
-}
-
-std::string row_id(std::size_t row, int width) {
-  std::string id(static_cast<std::size_t>(width), '0');
-  write_row_id(row, width, id.data());
-  return id;
-}
-
-void register_sort_column_command(main_window& window) {
-  Tcl_CreateObjCommand(window.interp, SORT_COLUMN_COMMAND, sort_column_command, &window, nullptr);
+void register_sort_column_command(results_table& table) {
+  create_command<results_table, sort_column_command>(table.interp, SORT_COLUMN_COMMAND, table);
 }
 
 Tcl_Obj* sort_heading_command(std::string_view col) {
   return list_obj({text_obj(SORT_COLUMN_COMMAND), text_obj(col)});
 }
 
-std::vector<std::uint32_t> sorted_order(main_window& window, std::string_view col, bool reverse) {
-  table_rows& table = window.table;
-  const folder_row_list& results = window.directory_results;
+std::vector<std::uint32_t> sorted_order(results_table& table, std::string_view col, bool reverse) {
+  const folder_row_list& results = table.directory_results;
   if (col == "File Count") {
     return stable_order(table.order, reverse,
                         [&results](row_index row) { return results[row].result.file_count; });
@@ -203,28 +172,27 @@ std::vector<std::uint32_t> sorted_order(main_window& window, std::string_view co
   return table.folder_order;
 }
 
-int show_order(main_window& window, std::vector<std::uint32_t> order) {
-  Tcl_Interp* interp = window.interp;
+int show_order(results_table& table, std::vector<std::uint32_t> order) {
+  Tcl_Interp* interp = table.interp;
   direct_command tree_command;
-  if (!find_direct_command(interp, window.treeview, tree_command)) return TCL_ERROR;
+  if (!find_direct_command(interp, table.treeview, tree_command)) return TCL_ERROR;
   std::vector<Tcl_Obj*> id_objs;
   id_objs.reserve(order.size());
-  for (const row_index row : order) id_objs.push_back(row_id_obj(row, window.table.id_width));
+  for (const row_index row : order) id_objs.push_back(row_id_obj(row, table.id_width));
   const tcl_ref ids(Tcl_NewListObj(static_cast<int>(id_objs.size()), id_objs.data()));
   // One call sets the whole new order: moving rows one by one is quadratic
   // in Tk's tree view and gives the same result.
-  const tcl_ref tree(text_obj(window.treeview));
+  const tcl_ref tree(text_obj(table.treeview));
   const tcl_ref children(text_obj("children"));
   const tcl_ref root_item(text_obj(""));
   Tcl_Obj* const words[] = {tree.get(), children.get(), root_item.get(), ids.get()};
   if (tree_command.call(interp, words) != TCL_OK) return TCL_ERROR;
-  window.table.order = std::move(order);
+  table.order = std::move(order);
   return TCL_OK;
 }
 
-int show_sort_arrow(main_window& window, std::string_view col, bool reverse) {
-  table_rows& table = window.table;
-  Tcl_Interp* interp = window.interp;
+int show_sort_arrow(results_table& table, std::string_view col, bool reverse) {
+  Tcl_Interp* interp = table.interp;
   double scaling = 0;
   if (eval_texts(interp, {"tk", "scaling"}) != TCL_OK ||
       Tcl_GetDoubleFromObj(interp, Tcl_GetObjResult(interp), &scaling) != TCL_OK) {
@@ -235,38 +203,27 @@ int show_sort_arrow(main_window& window, std::string_view col, bool reverse) {
     table.arrow_scaling = scaling;
   }
   if (!table.arrow_column.empty() && table.arrow_column != col) {
-    if (set_heading_image(window, table.arrow_column, "") != TCL_OK) return TCL_ERROR;
+    if (set_heading_image(table, table.arrow_column, "") != TCL_OK) return TCL_ERROR;
   }
   table.arrow_column.clear();
-  if (set_heading_image(window, col, reverse ? ARROW_DOWN_IMAGE : ARROW_UP_IMAGE) != TCL_OK)
+  if (set_heading_image(table, col, reverse ? ARROW_DOWN_IMAGE : ARROW_UP_IMAGE) != TCL_OK)
     return TCL_ERROR;
   table.arrow_column = col;
   return TCL_OK;
 }
 
-int forget_rows(main_window& window) {
-  table_rows& table = window.table;
-  table.order = {};
-  table.size_keys = {};
-  table.folder_order = {};
-  if (table.arrow_column.empty()) return TCL_OK;
-  if (set_heading_image(window, table.arrow_column, "") != TCL_OK) return TCL_ERROR;
-  table.arrow_column.clear();
-  return TCL_OK;
-}
-
-int sort_column(main_window& window, std::string_view col) {
+int sort_column(results_table& table, std::string_view col) {
   if (std::find(std::begin(COLUMN_IDS), std::end(COLUMN_IDS), col) == std::end(COLUMN_IDS)) {
-    Tcl_SetObjResult(window.interp, text_obj("invalid column \"" + std::string(col) + "\""));
+    Tcl_SetObjResult(table.interp, text_obj("invalid column \"" + std::string(col) + "\""));
     return TCL_ERROR;
   }
-  const auto direction = window.table.next_reverse.find(col);
-  const bool reverse = direction != window.table.next_reverse.end() && direction->second;
-  if (show_order(window, sorted_order(window, col, reverse)) != TCL_OK ||
-      show_sort_arrow(window, col, reverse) != TCL_OK) {
+  const auto direction = table.next_reverse.find(col);
+  const bool reverse = direction != table.next_reverse.end() && direction->second;
+  if (show_order(table, sorted_order(table, col, reverse)) != TCL_OK ||
+      show_sort_arrow(table, col, reverse) != TCL_OK) {
     return TCL_ERROR;
   }
-  window.table.next_reverse.insert_or_assign(std::string(col), !reverse);
-  Tcl_ResetResult(window.interp);
+  table.next_reverse.insert_or_assign(std::string(col), !reverse);
+  Tcl_ResetResult(table.interp);
   return TCL_OK;
 }

@@ -3,21 +3,19 @@
 #include <tk.h>
 
 #include <algorithm>
-#include <array>
-#include <charconv>
-#include <cmath>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
-#include <functional>
 #include <iostream>
-#include <limits>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "analysis/size_text.h"
 #include "app/column_sort.h"
 #include "app/path_text.h"
-#include "app/row_tooltip.h"
-#include "app/table_keys.h"
+#include "app/tcl_boundary.h"
 #include "app/tk_window_port.h"
 #include "app/window_identity.h"
 
@@ -27,8 +25,7 @@ constexpr char ASSOC_KEY[] = "folder_analyzer::main_window";
 constexpr char ANALYZE_FOLDER_COMMAND[] = "::folder_analyzer::analyze_folder";
 constexpr char CLOSE_WINDOW_COMMAND[] = "::folder_analyzer::close_window";
 constexpr char BACKGROUND_ERROR_COMMAND[] = "::folder_analyzer::background_error";
-constexpr std::uint64_t SHARED_COUNT_LIMIT = 1024;
-constexpr std::size_t SHARED_SIZE_SLOTS = 1 << 16;
+constexpr char FIT_COLUMNS_COMMAND[] = "::folder_analyzer::fit_columns";
 
 // The smallest window still shows the header, the button, both labels and
 // this many rows, with the Folder column at least this wide.
@@ -53,10 +50,6 @@ void delete_main_window(ClientData data, Tcl_Interp*) {
   delete window;
 }
 
-Tcl_Obj* text(std::string_view utf8) {
-  return text_obj(utf8);
-}
-
 // A start-up step failed; the interpreter's result says why.
 struct step_failed {};
 
@@ -66,29 +59,9 @@ void run(Tcl_Interp* interp, std::initializer_list<std::string_view> words) {
 
 // Runs a query whose result is a whole number.
 long long run_number(Tcl_Interp* interp, std::initializer_list<std::string_view> words) {
-  run(interp, words);
-  Tcl_WideInt value = 0;
-  if (Tcl_GetWideIntFromObj(interp, Tcl_GetObjResult(interp), &value) != TCL_OK)
-    throw step_failed{};
+  long long value = 0;
+  if (!eval_number(interp, words, value)) throw step_failed{};
   return value;
-}
-
-// Deletes every row of the table, and the program's knowledge of them.
-int delete_all_rows(main_window& window) {
-  Tcl_Interp* interp = window.interp;
-  const tcl_ref tree(text(window.treeview));
-  if (eval_words(interp, {tree.get(), text("children"), text("")}) != TCL_OK) return TCL_ERROR;
-  const tcl_ref rows(Tcl_GetObjResult(interp));
-  if (eval_words(interp, {tree.get(), text("delete"), rows.get()}) != TCL_OK) return TCL_ERROR;
-  return forget_rows(window);
-}
-
-// The decimal text of a whole number of any width or sign.
-template <typename integer>
-std::string decimal_text(integer value) {
-  std::array<char, 24> digits{};
-  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
-  return std::string(digits.data(), end);
 }
 
 // Tk hands X errors it has no handler for to Xlib's default handler, which
@@ -98,113 +71,153 @@ int ignore_x_error(ClientData, XErrorEvent*) {
   return 0;
 }
 
-// Shows the busy cursor on the root window until destroyed, whatever ends
-// the scan.
-struct busy_cursor {
-  Tcl_Interp* interp;
-  tcl_ref root;
-  tcl_ref previous;
+// Shows the busy cursor on the root window; returns the cursor it had.
+tcl_ref show_busy_cursor(main_window& window) {
+  Tcl_Interp* interp = window.interp;
+  tcl_ref previous(text_obj(""));
+  if (eval_texts(interp, {window.root, "cget", "-cursor"}) == TCL_OK)
+    previous = tcl_ref(Tcl_GetObjResult(interp));
+  eval_texts(interp, {window.root, "configure", "-cursor", "watch"});
+  Tcl_ResetResult(interp);
+  return previous;
+}
 
-  busy_cursor(Tcl_Interp* i, const std::string& root_path) : interp(i), root(text_obj(root_path)) {
-    if (eval_words(interp, {root.get(), text("cget"), text("-cursor")}) == TCL_OK) {
-      previous = tcl_ref(Tcl_GetObjResult(interp));
-    } else {
-      previous = tcl_ref(text(""));
-    }
-    eval_words(interp, {root.get(), text("configure"), text("-cursor"), text("watch")});
-    Tcl_ResetResult(interp);
-  }
-  busy_cursor(const busy_cursor&) = delete;
-  busy_cursor& operator=(const busy_cursor&) = delete;
-  ~busy_cursor() {
-    // Keep a pending error result of the caller intact.
-    tcl_ref result(Tcl_GetObjResult(interp));
-    eval_words(interp, {root.get(), text("configure"), text("-cursor"), previous.get()});
-    Tcl_SetObjResult(interp, result.get());
-  }
-};
+void restore_cursor(main_window& window, const tcl_ref& previous) {
+  eval_words(window.interp,
+             {text_obj(window.root), text_obj("configure"), text_obj("-cursor"), previous.get()});
+  Tcl_ResetResult(window.interp);
+}
 
-// The scan blocks the event loop, so clicks and keys made during it wait in
-// the window system's queue and would act on the new rows afterwards (a
-// second chooser, an unasked sort). While an input_lock lives, and until the
-// event loop has handled everything queued behind it and gone idle, the
-// button is disabled and the headings have no command: that queued input
-// reaches a window that ignores it.
-void unlock_input(ClientData data) {
-  auto& window = *static_cast<main_window*>(data);
+// Input made during a walk (keys, clicks, the wheel, a menu) must not act
+// on the new rows afterwards (a second chooser, an unasked sort, a selection
+// or a copy of a row nobody saw). From lock_input until the event loop has
+// handled everything queued behind the walk and gone idle (unlock_input, an
+// idle callback), every input event is discarded as it comes; the window
+// still handles everything else (exposure, size, moves, the close request).
+// The button is disabled and the headings have no command meanwhile, also
+// against a script that invokes them.
+Tk_RestrictAction drop_input(ClientData, XEvent* event) {
+  switch (event->type) {
+    case KeyPress:
+    case KeyRelease:
+    case ButtonPress:
+    case ButtonRelease:
+    case MotionNotify:
+    case MouseWheelEvent:
+      return TK_DISCARD_EVENT;
+    default:
+      return TK_PROCESS_EVENT;
+  }
+}
+
+void unlock_input(main_window& window) {
   if (!window.input_locked) return;
   window.input_locked = false;
+  Tk_RestrictEvents(window.kept_restrict, window.kept_restrict_data, &window.kept_restrict_data);
+  window.kept_restrict = nullptr;
+  window.kept_restrict_data = nullptr;
   Tcl_Interp* interp = window.interp;
-  // Nothing here may leave an error behind in the idle loop.
-  const tcl_ref result(Tcl_GetObjResult(interp));
   eval_texts(interp, {window.browse_button, "state", "!disabled"});
   std::size_t index = 0;
   for (const char* column : COLUMN_IDS) {
     if (index < window.heading_commands.size()) {
-      eval_words(interp, {text(window.treeview), text("heading"), text(column), text("-command"),
-                          window.heading_commands[index].get()});
+      eval_words(interp, {text_obj(window.treeview), text_obj("heading"), text_obj(column),
+                          text_obj("-command"), window.heading_commands[index].get()});
     }
     ++index;
   }
   window.heading_commands.clear();
-  Tcl_SetObjResult(interp, result.get());
 }
 
-struct input_lock {
-  main_window& window;
+constexpr auto unlock_input_when_idle = callback_entry<main_window, unlock_input>;
 
-  explicit input_lock(main_window& w) : window(w) {
-    Tcl_CancelIdleCall(unlock_input, &window);
-    if (window.input_locked) return;  // still locked from the scan before
-    window.input_locked = true;
-    Tcl_Interp* interp = window.interp;
-    eval_texts(interp, {window.browse_button, "state", "disabled"});
-    for (const char* column : COLUMN_IDS) {
-      eval_texts(interp, {window.treeview, "heading", column, "-command"});
-      window.heading_commands.emplace_back(Tcl_GetObjResult(interp));
-      eval_texts(interp, {window.treeview, "heading", column, "-command", ""});
-    }
-    Tcl_ResetResult(interp);
+void lock_input(main_window& window) {
+  Tcl_CancelIdleCall(unlock_input_when_idle, &window);
+  if (window.input_locked) return;  // still locked from the walk before
+  window.input_locked = true;
+  window.kept_restrict = Tk_RestrictEvents(drop_input, nullptr, &window.kept_restrict_data);
+  Tcl_Interp* interp = window.interp;
+  eval_texts(interp, {window.browse_button, "state", "disabled"});
+  for (const char* column : COLUMN_IDS) {
+    eval_texts(interp, {window.treeview, "heading", column, "-command"});
+    window.heading_commands.emplace_back(Tcl_GetObjResult(interp));
+    eval_texts(interp, {window.treeview, "heading", column, "-command", ""});
   }
-  input_lock(const input_lock&) = delete;
-  input_lock& operator=(const input_lock&) = delete;
-  ~input_lock() { Tcl_DoWhenIdle(unlock_input, &window); }
-};
+  Tcl_ResetResult(interp);
+}
 
 void cancel_pending_calls(main_window& window) {
-  Tcl_CancelIdleCall(unlock_input, &window);
-  cancel_row_tooltip(window);
+  Tcl_CancelIdleCall(unlock_input_when_idle, &window);
+  if (window.input_locked) {
+    Tk_RestrictEvents(window.kept_restrict, window.kept_restrict_data, &window.kept_restrict_data);
+    window.input_locked = false;
+  }
+  cancel_row_tooltip(window.tooltip);
 }
 
-Tk_RestrictAction only_repaint(ClientData, XEvent* event) {
-  switch (event->type) {
-    case Expose:
-    case GraphicsExpose:
-    case NoExpose:
-    case ConfigureNotify:
-    case VisibilityNotify:
-      return TK_PROCESS_EVENT;
-    default:
-      return TK_DEFER_EVENT;
+// A walk running on its own thread while the window thread serves the
+// window system.
+struct running_walk {
+  scan_function scan;
+  std::string folder;
+  folder_row_list results;
+  scan_totals totals;
+  std::string failure;  // why the scan threw; empty when it did not
+  std::atomic<bool> done{false};
+  Tcl_ThreadId window_thread = Tcl_GetCurrentThread();
+};
+
+// The walk's thread: runs the scan and tells the window thread it is done.
+void walk(running_walk& job) {
+  try {
+    job.totals = job.scan(job.folder, job.results);
+  } catch (const std::exception& error) {
+    job.failure = std::string("the scan failed, the previous results stay: ") + error.what();
+  } catch (...) {
+    job.failure = "the scan failed, the previous results stay";
   }
+  job.done.store(true, std::memory_order_release);
+  Tcl_ThreadAlert(job.window_thread);
 }
 
-// The scan keeps the event loop from repainting the window. Before it starts,
-// let the window redraw what the chooser covered and what changed, handling
-// only exposure and configuration; input stays queued (and is dropped by the
-// input lock).
-void repaint_before_scan(Tcl_Interp* interp) {
-  Tk_Window main = Tk_MainWindow(interp);
-  if (main == nullptr) return;
-  Display* display = Tk_Display(main);
-  // The round trip brings the exposures of what the chooser uncovered.
-  XSync(display, False);
-  ClientData previous_data = nullptr;
-  Tk_RestrictProc* previous = Tk_RestrictEvents(only_repaint, nullptr, &previous_data);
-  while (Tcl_DoOneEvent(TCL_WINDOW_EVENTS | TCL_IDLE_EVENTS | TCL_DONT_WAIT) != 0) {
+// The event loop waits at most this long before it looks whether the walk
+// is done (Tcl_ThreadAlert normally wakes it at once).
+constexpr long WALK_POLL_MICROSECONDS = 10000;
+
+void walk_setup(ClientData data, int) {
+  const auto& job = *static_cast<const running_walk*>(data);
+  Tcl_Time wait{0, job.done.load(std::memory_order_acquire) ? 0 : WALK_POLL_MICROSECONDS};
+  Tcl_SetMaxBlockTime(&wait);
+}
+
+int walk_done_event(Tcl_Event*, int) {
+  return 1;
+}
+
+// Queues an event once the walk is done, so that Tcl_DoOneEvent returns.
+void walk_check(ClientData data, int) {
+  const auto& job = *static_cast<const running_walk*>(data);
+  if (!job.done.load(std::memory_order_acquire)) return;
+  auto* event = static_cast<Tcl_Event*>(static_cast<void*>(Tcl_Alloc(sizeof(Tcl_Event))));
+  event->proc = walk_done_event;
+  Tcl_QueueEvent(event, TCL_QUEUE_TAIL);
+}
+
+// Runs the scan on its own thread and serves the window until it is done:
+// the window repaints, moves, resizes, answers the window system and
+// takes a close request (which ends the program, see close_window_command);
+// input is dropped (lock_input). Timers and idle callbacks run as in any
+// event loop.
+void run_walk(main_window& window, running_walk& job) {
+  Tcl_CreateEventSource(walk_setup, walk_check, &job);
+  window.walking = true;
+  std::thread walker(walk, std::ref(job));
+  while (!job.done.load(std::memory_order_acquire)) {
+    Tcl_DoOneEvent(TCL_WINDOW_EVENTS | TCL_FILE_EVENTS | TCL_TIMER_EVENTS | TCL_IDLE_EVENTS);
   }
-  Tk_RestrictEvents(previous, previous_data, &previous_data);
-  XFlush(display);
+  walker.join();
+  window.walking = false;
+  Tcl_DeleteEventSource(walk_setup, walk_check, &job);
 }
 
 // What the window showed before a Browse took its rows off the table.
@@ -239,13 +252,14 @@ int take_off_results(main_window& window, shown_results& shown) {
 
 int restore_results(main_window& window, const shown_results& shown) {
   Tcl_Interp* interp = window.interp;
-  const tcl_ref tree(text(window.treeview));
-  const tcl_ref configure(text("configure"));
-  const tcl_ref text_option(text("-text"));
-  if (eval_words(interp, {tree.get(), text("children"), text(""), shown.rows.get()}) != TCL_OK ||
-      eval_words(interp, {text(window.total_file_count_label), configure.get(), text_option.get(),
-                          shown.count_text.get()}) != TCL_OK ||
-      eval_words(interp, {text(window.total_size_label), configure.get(), text_option.get(),
+  const tcl_ref tree(text_obj(window.treeview));
+  const tcl_ref configure(text_obj("configure"));
+  const tcl_ref text_option(text_obj("-text"));
+  if (eval_words(interp, {tree.get(), text_obj("children"), text_obj(""), shown.rows.get()}) !=
+          TCL_OK ||
+      eval_words(interp, {text_obj(window.total_file_count_label), configure.get(),
+                          text_option.get(), shown.count_text.get()}) != TCL_OK ||
+      eval_words(interp, {text_obj(window.total_size_label), configure.get(), text_option.get(),
                           shown.size_text.get()}) != TCL_OK) {
     return TCL_ERROR;
   }
@@ -253,48 +267,64 @@ int restore_results(main_window& window, const shown_results& shown) {
   return TCL_OK;
 }
 
-// Writes text on standard error as one line.
-void report_line(std::string_view text) {
-  std::string line(text);
-  std::replace_if(
-      line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
-  std::cerr << "folder_analyzer: " << line << std::endl;
+int analyze_folder_command(main_window& window, Tcl_Interp* interp, command_arguments arguments) {
+  if (!has_arguments(interp, arguments, 0, nullptr)) return TCL_ERROR;
+  return analyze_folder(window);
 }
 
-int analyze_folder_command(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-  if (objc != 1) {
-    Tcl_WrongNumArgs(interp, 1, objv, nullptr);
-    return TCL_ERROR;
-  }
-  return guarded(interp, [&] { return analyze_folder(*static_cast<main_window*>(data)); });
-}
-
-int close_window_command(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-  if (objc != 1) {
-    Tcl_WrongNumArgs(interp, 1, objv, nullptr);
-    return TCL_ERROR;
-  }
-  auto& window = *static_cast<main_window*>(data);
-  guarded(interp, [&] {
+// The close request: the window closes whatever the save did.
+int close_window_command(main_window& window, Tcl_Interp* interp, command_arguments arguments) {
+  if (!has_arguments(interp, arguments, 0, nullptr)) return TCL_ERROR;
+  try {
     save_window_settings(window.settings_port, std::cout);
     std::cout.flush();
-    return TCL_OK;
-  });
-  // The window closes whatever the save did.
+  } catch (const std::exception& error) {
+    report_line(error.what());
+  }
+  if (window.walking) {
+    // The walk is abandoned: the program ends here, without waiting for the
+    // walkers and without running static destructors that they might race.
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
   return eval_texts(interp, {"destroy", window.root});
 }
 
 // The handler of errors that reach the event loop: `interp bgerror` calls it
 // with the message and the return options. The window has no error dialog.
-int background_error_command(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-  if (objc != 3) {
-    Tcl_WrongNumArgs(interp, 1, objv, "message options");
+int background_error_command(main_window&, Tcl_Interp* interp, command_arguments arguments) {
+  if (!has_arguments(interp, arguments, 2, "message options")) return TCL_ERROR;
+  report_line(obj_text(arguments[0]));
+  return TCL_OK;
+}
+
+// fit_columns: the table changed its size. The number columns keep their
+// width; when the three columns no longer fit, the Folder column gives up
+// what is missing, down to its minimum width. (The tree view itself keeps
+// the width its columns had when the window starts narrower than they are.)
+int fit_columns_command(main_window& window, Tcl_Interp* interp, command_arguments arguments) {
+  if (!has_arguments(interp, arguments, 0, nullptr)) return TCL_ERROR;
+  long long width = 0;
+  long long folder = 0;
+  long long count = 0;
+  long long size = 0;
+  const std::string& tree = window.treeview;
+  if (!eval_number(interp, {"winfo", "width", tree}, width) ||
+      !eval_number(interp, {tree, "column", COLUMN_IDS[0], "-width"}, folder) ||
+      !eval_number(interp, {tree, "column", COLUMN_IDS[1], "-width"}, count) ||
+      !eval_number(interp, {tree, "column", COLUMN_IDS[2], "-width"}, size)) {
     return TCL_ERROR;
   }
-  return guarded(interp, [&] {
-    report_line(obj_text(objv[1]));
-    return TCL_OK;
-  });
+  const long long room = width - window.tree_border;
+  if (width > 1 && folder + count + size > room) {
+    const long long fitting = std::max<long long>(window.folder_min_width, room - count - size);
+    if (fitting != folder && eval_texts(interp, {tree, "column", COLUMN_IDS[0], "-width",
+                                                 decimal_text(fitting)}) != TCL_OK) {
+      return TCL_ERROR;
+    }
+  }
+  Tcl_ResetResult(interp);
+  return TCL_OK;
 }
 
 // The widest a number column's text gets, in the fonts the table uses now.
@@ -328,6 +358,12 @@ void set_minimum_size(main_window& w) {
   const long long title_width = run_number(interp, {"winfo", "reqwidth", w.title_label});
   const long long table_rows = run_number(interp, {w.treeview, "cget", "-height"});
   const long long folder_width = run_number(interp, {w.treeview, "column", "Folder", "-width"});
+  const long long tree_width = run_number(interp, {"winfo", "reqwidth", w.treeview});
+  long long columns_width = 0;
+  for (const char* column : COLUMN_IDS)
+    columns_width += run_number(interp, {w.treeview, "column", column, "-width"});
+  w.tree_border = static_cast<int>(tree_width - columns_width);
+  w.folder_min_width = scaled(w.scale, FOLDER_MIN_WIDTH);
   const long long min_width =
       std::max(title_width, requested_width - folder_width + scaled(w.scale, FOLDER_MIN_WIDTH));
   const long long min_height = requested_height - std::max(0LL, table_rows - MIN_VISIBLE_ROWS) *
@@ -383,11 +419,11 @@ void build_widgets(main_window& w) {
             "-yscrollcommand", list_text({w.scrollbar, "set"})});
   run_step({"pack", tree, "-fill", "both", "-expand", "1"});
 
-  const tcl_ref tree_obj(text(tree));
+  const tcl_ref tree_obj(text_obj(tree));
   for (const char* column : COLUMN_IDS) {
     run_step({tree, "heading", column, "-text", column});
-    if (eval_words(interp, {tree_obj.get(), text("heading"), text(column), text("-command"),
-                            sort_heading_command(column)}) != TCL_OK) {
+    if (eval_words(interp, {tree_obj.get(), text_obj("heading"), text_obj(column),
+                            text_obj("-command"), sort_heading_command(column)}) != TCL_OK) {
       throw step_failed{};
     }
   }
@@ -406,21 +442,29 @@ void build_widgets(main_window& w) {
   run_step({"wm", "protocol", w.root, "WM_DELETE_WINDOW", CLOSE_WINDOW_COMMAND});
 
   set_minimum_size(w);
-  if (install_row_tooltip(w) != TCL_OK || install_table_keys(w) != TCL_OK) throw step_failed{};
+  // The table may have its size already (a saved geometry applies early).
+  run_step({"bind", tree, "<Configure>", FIT_COLUMNS_COMMAND});
+  run_step({FIT_COLUMNS_COMMAND});
+  if (install_row_tooltip(w.tooltip) != TCL_OK || install_table_keys(w.keys) != TCL_OK)
+    throw step_failed{};
+}
+
+// Gives each part of the window the widgets and sizes it works with.
+// (The table has them from the start, for its sort command.)
+void connect_parts(main_window& w) {
+  w.tooltip.interp = w.interp;
+  w.tooltip.root = w.root;
+  w.tooltip.treeview = w.treeview;
+  w.tooltip.scale = w.scale;
+  w.keys.interp = w.interp;
+  w.keys.root = w.root;
+  w.keys.browse_button = w.browse_button;
+  w.keys.treeview = w.treeview;
+  w.keys.row_height = w.row_height;
+  w.keys.tooltip = &w.tooltip;
 }
 
 }  // namespace
-
-double layout_scale(double tk_scaling) {
-  constexpr double POINTS_PER_PIXEL_AT_96_DPI = 72.0 / 96.0;
-  const double exact = tk_scaling * POINTS_PER_PIXEL_AT_96_DPI;
-  if (!(exact > 1.0)) return 1.0;  // also a scaling that is not a number
-  return std::min(std::round(exact * 4.0) / 4.0, 16.0);
-}
-
-int scaled(double scale, int layout_pixels) {
-  return static_cast<int>(std::lround(scale * static_cast<double>(layout_pixels)));
-}
 
 main_window* build_main_window(Tcl_Interp* interp) {
   Tk_Window main = Tk_MainWindow(interp);
@@ -433,11 +477,13 @@ main_window* build_main_window(Tcl_Interp* interp) {
   // From here on the interpreter owns the window, also if a step fails.
   Tcl_SetAssocData(interp, ASSOC_KEY, delete_main_window, window);
 
-  Tcl_CreateObjCommand(interp, ANALYZE_FOLDER_COMMAND, analyze_folder_command, window, nullptr);
-  Tcl_CreateObjCommand(interp, CLOSE_WINDOW_COMMAND, close_window_command, window, nullptr);
-  Tcl_CreateObjCommand(interp, BACKGROUND_ERROR_COMMAND, background_error_command, nullptr,
-                       nullptr);
-  register_sort_column_command(*window);
+  window->table.interp = interp;
+  window->table.treeview = window->treeview;
+  create_command<main_window, analyze_folder_command>(interp, ANALYZE_FOLDER_COMMAND, *window);
+  create_command<main_window, close_window_command>(interp, CLOSE_WINDOW_COMMAND, *window);
+  create_command<main_window, background_error_command>(interp, BACKGROUND_ERROR_COMMAND, *window);
+  create_command<main_window, fit_columns_command>(interp, FIT_COLUMNS_COMMAND, *window);
+  register_sort_column_command(window->table);
 
   try {
     run(interp, {"interp", "bgerror", "", BACKGROUND_ERROR_COMMAND});
@@ -448,6 +494,7 @@ main_window* build_main_window(Tcl_Interp* interp) {
       return nullptr;
     window->scale = layout_scale(tk_scaling);
     window->row_height = scaled(window->scale, 25);
+    connect_parts(*window);
     build_widgets(*window);
   } catch (const step_failed&) {
     return nullptr;
@@ -459,36 +506,32 @@ main_window* build_main_window(Tcl_Interp* interp) {
   return window;
 }
 
-int analyze_folder(main_window& window) {
-  Tcl_Interp* interp = window.interp;
-  hide_row_tooltip(window);
-  // An existing folder only: a mistyped path must not look like an empty folder.
-  if (eval_texts(interp, {"tk_chooseDirectory", "-mustexist", "true"}) != TCL_OK) return TCL_ERROR;
-  const tcl_ref answer(Tcl_GetObjResult(interp));
-  Tcl_ResetResult(interp);
-  if (obj_text(answer.get()).empty()) return TCL_OK;
+namespace {
 
-  const input_lock lock(window);
+// The Browse action after the chooser answered a folder, with the input
+// locked.
+int browse_folder(main_window& window, Tcl_Obj* folder) {
+  Tcl_Interp* interp = window.interp;
   // The old rows are kept aside until the new ones are ready, so that a
   // failed scan can put them back.
   shown_results previous;
   if (take_off_results(window, previous) != TCL_OK) return TCL_ERROR;
 
-  folder_row_list results;
-  scan_totals totals;
-  try {
-    const busy_cursor busy(interp, window.root);
-    repaint_before_scan(interp);
-    totals = window.scan(native_path(answer.get()), results);
-  } catch (const std::exception& error) {
-    report_line(std::string("the scan failed, the previous results stay: ") + error.what());
-    return restore_results(window, previous);
-  } catch (...) {
-    report_line("the scan failed, the previous results stay");
+  running_walk job;
+  job.scan = window.scan;
+  job.folder = native_path(folder);
+  const tcl_ref cursor = show_busy_cursor(window);
+  run_walk(window, job);
+  restore_cursor(window, cursor);
+  if (!job.failure.empty()) {
+    report_line(job.failure);
+    eval_texts(interp, {"bell", "-displayof", window.root});
     return restore_results(window, previous);
   }
-  window.directory_results = std::move(results);
-  if (eval_words(interp, {text(window.treeview), text("delete"), previous.rows.get()}) != TCL_OK)
+  const scan_totals totals = job.totals;
+  window.table.directory_results = std::move(job.results);
+  if (eval_words(interp, {text_obj(window.treeview), text_obj("delete"), previous.rows.get()}) !=
+      TCL_OK)
     return TCL_ERROR;
   previous = {};
 
@@ -499,70 +542,30 @@ int analyze_folder(main_window& window) {
       eval_texts(interp, {window.total_size_label, "configure", "-text", size_text}) != TCL_OK) {
     return TCL_ERROR;
   }
-  return populate_treeview(window);
+  if (populate_treeview(window) != TCL_OK) return TCL_ERROR;
+  // The keys act on the new rows at once.
+  return eval_texts(interp, {"focus", window.treeview});
+}
+
+}  // namespace
+
+int analyze_folder(main_window& window) {
+  Tcl_Interp* interp = window.interp;
+  // A script run by a timer during a walk may call the command itself.
+  if (window.walking) return TCL_OK;
+  hide_row_tooltip(window.tooltip);
+  // An existing folder only: a mistyped path must not look like an empty folder.
+  if (eval_texts(interp, {"tk_chooseDirectory", "-mustexist", "true"}) != TCL_OK) return TCL_ERROR;
+  const tcl_ref answer(Tcl_GetObjResult(interp));
+  Tcl_ResetResult(interp);
+  if (obj_text(answer.get()).empty()) return TCL_OK;
+
+  lock_input(window);
+  const int status = browse_folder(window, answer.get());
+  Tcl_DoWhenIdle(unlock_input_when_idle, &window);
+  return status;
 }
 
 int populate_treeview(main_window& window) {
-  Tcl_Interp* interp = window.interp;
-  if (delete_all_rows(window) != TCL_OK) return TCL_ERROR;
-  direct_command tree_command;
-  if (!find_direct_command(interp, window.treeview, tree_command)) return TCL_ERROR;
-  const std::size_t row_count = window.directory_results.size();
-  // A Tcl list, and so the order of the rows a sort sets, holds at most
-  // INT_MAX elements.
-  if (row_count > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-    Tcl_SetObjResult(interp, text("too many folders to show: " + decimal_text(row_count)));
-    return TCL_ERROR;
-  }
-  table_rows& table = window.table;
-  table.id_width = row_id_width(row_count);
-  table.order.reserve(row_count);
-
-  // Small file counts repeat all over a tree; rows share one value object
-  // for each, which saves the memory of an object per row.
-  std::vector<tcl_ref> shared_counts(SHARED_COUNT_LIMIT);
-  const auto count_obj = [&](std::uint64_t count) {
-    if (count >= SHARED_COUNT_LIMIT) return text_obj(decimal_text(count));
-    tcl_ref& shared = shared_counts[count];
-    if (shared.get() == nullptr) shared = tcl_ref(text_obj(decimal_text(count)));
-    return shared.get();
-  };
-  // So do size texts. Rows share the object of a text met before while it
-  // holds its slot in a fixed table, which costs no allocation per row.
-  struct shared_size {
-    std::string text;
-    tcl_ref obj;
-  };
-  std::vector<shared_size> shared_sizes(SHARED_SIZE_SLOTS);
-  const auto size_obj = [&](byte_sum bytes) {
-    std::string size = format_size(bytes);
-    shared_size& slot = shared_sizes[std::hash<std::string>{}(size) & (SHARED_SIZE_SLOTS - 1)];
-    if (slot.obj.get() == nullptr || slot.text != size) {
-      slot.obj = tcl_ref(text_obj(size));
-      slot.text = std::move(size);
-    }
-    return slot.obj.get();
-  };
-
-  const tcl_ref tree(text(window.treeview));
-  const tcl_ref insert(text("insert"));
-  const tcl_ref parent(text(""));
-  const tcl_ref position(text("end"));
-  const tcl_ref id_option(text("-id"));
-  const tcl_ref values_option(text("-values"));
-  for (std::size_t row = 0; row < row_count; ++row) {
-    const auto& entry = window.directory_results[row];
-    const std::string& path = entry.path;
-    Tcl_Obj* const values[] = {
-        shows_as_itself(path) ? text_obj(path) : text_obj(display_text(path)),
-        count_obj(entry.result.file_count), size_obj(entry.result.total_size)};
-    const tcl_ref id(text_obj(row_id(row, table.id_width)));
-    const tcl_ref row_values(Tcl_NewListObj(3, values));
-    Tcl_Obj* const words[] = {tree.get(),      insert.get(), parent.get(),        position.get(),
-                              id_option.get(), id.get(),     values_option.get(), row_values.get()};
-    if (tree_command.call(interp, words) != TCL_OK) return TCL_ERROR;
-    table.order.push_back(static_cast<std::uint32_t>(row));
-  }
-  Tcl_ResetResult(interp);
-  return TCL_OK;
+  return fill_table(window.table);
 }

@@ -2,13 +2,17 @@
 #pragma once
 
 #include <tcl.h>
+#include <tk.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "analysis/folder_scan.h"
-#include "app/column_sort.h"
+#include "app/layout_scale.h"
+#include "app/results_table.h"
+#include "app/row_tooltip.h"
+#include "app/table_keys.h"
 #include "app/tcl_objects.h"
 #include "settings/window_settings.h"
 
@@ -16,26 +20,14 @@ inline constexpr char BG_COLOR[] = "#f0f0f0";
 inline constexpr char LABEL_COLOR[] = "#333333";
 inline constexpr char WINDOW_TITLE[] = "Dravik Folder and Subfolder Analyzer - example.com";
 
-// The table's column ids, which are also its heading texts, in display order.
-inline constexpr const char* COLUMN_IDS[] = {"Folder", "File Count", "Total Size"};
-
 // How the Browse action walks a folder; tests put a failing walk in its place.
 using scan_function =
     std::function<scan_totals(const std::string& folder_path, folder_row_list& directory_results)>;
 
-// The row tooltip's state: the row under the pointer, where the pointer was
-// on the screen, and the pending timer that shows the tooltip.
-struct tooltip_state {
-  std::string row;
-  int pointer_x = 0;
-  int pointer_y = 0;
-  Tcl_TimerToken timer = nullptr;
-};
-
 // The program-wide objects of the window: the Tk path names of the widgets,
-// the Tcl command of the style object, the results of the last completed
-// Browse, what the program knows of the rows it shows, and the window as the
-// settings code sees it.
+// the Tcl command of the style object, the parts of the window (the results
+// table, the row tooltip, the keyboard), and the window as the settings code
+// sees it.
 struct main_window {
   Tcl_Interp* interp = nullptr;
   std::string root = ".";
@@ -47,26 +39,30 @@ struct main_window {
   std::string table_frame = ".table_frame";
   std::string scrollbar = ".table_frame.scrollbar";
   std::string treeview = ".table_frame.treeview";
-  std::string row_tooltip = ".row_tooltip";
-  std::string tooltip_label = ".row_tooltip.tooltip_label";
-  std::string row_menu = ".row_menu";
-  folder_row_list directory_results;
-  table_rows table;
+  results_table table;
+  row_tooltip tooltip;
+  table_keys keys;
   window_port settings_port;
 
   // Pixels of the display per pixel of the layout as drawn at 96 dpi.
   double scale = 1.0;
   // The table's row height in pixels of the display.
   int row_height = 25;
+  // The tree view's width beside its columns (its border), and the least
+  // width of the Folder column, in pixels of the display.
+  int tree_border = 0;
+  int folder_min_width = 150;
   scan_function scan = [](const std::string& folder_path, folder_row_list& results) {
     return scan_folder(folder_path, results);
   };
-  tooltip_state tooltip;
-  // The row the context menu was opened on.
-  std::string menu_row;
-  // While a scan's input is being dropped: the heading commands to restore.
+  // While a walk runs on its own thread.
+  bool walking = false;
+  // While the input of a walk is being dropped: the heading commands and
+  // the event filter to restore.
   bool input_locked = false;
   std::vector<tcl_ref> heading_commands;
+  Tk_RestrictProc* kept_restrict = nullptr;
+  ClientData kept_restrict_data = nullptr;
 };
 
 // Runs the start-up sequence in interp, whose Tk is already initialised:
@@ -81,30 +77,21 @@ struct main_window {
 // the error in the interpreter's result.
 main_window* build_main_window(Tcl_Interp* interp);
 
-// Pixels of the display per layout pixel, for a display whose `tk scaling`
-// (pixels per point) is tk_scaling: the display's dpi over 96 (a scaling of
-// 4/3 gives 1), rounded to the nearest quarter, as desktops scale, and never
-// below 1. So a display that reports 100 dpi from its rounded size in
-// millimetres still shows the layout at exactly its own sizes, and one of
-// 192 dpi at twice them.
-double layout_scale(double tk_scaling);
-
-// layout_pixels scaled by scale and rounded to whole pixels.
-int scaled(double scale, int layout_pixels);
-
 // The Browse action: asks for an existing folder with tk_chooseDirectory; on
 // an empty answer changes nothing. Otherwise takes the rows off the table,
-// blanks both total labels, lets the window repaint, and scans the folder
-// with the busy cursor showing and all input to the window dropped until the
-// event loop is idle again. When the scan succeeds, sets both total labels
-// and refills the table from the new results; when it fails (it throws), the
-// previous rows, labels and results come back as they were and one line
-// goes to standard error. Returns TCL_OK, or TCL_ERROR with the error in
-// the interpreter's result if a Tk command fails.
+// blanks both total labels and runs the scan on a thread of its own, with
+// the busy cursor showing, while this thread keeps serving the window
+// (repaint, moves, resizes, the window system's messages, timers) but drops
+// every input event until the event loop is idle again after the walk. A
+// close request during the walk saves the geometry and ends the program
+// there. When the scan succeeds, sets both total labels, refills the table
+// from the new results and gives the table the keyboard focus; when it
+// fails (it throws), the previous rows, labels and results come back as
+// they were, the window rings its bell and one line goes to standard error.
+// Returns TCL_OK, or TCL_ERROR with the error in the interpreter's result if
+// a Tk command fails.
 int analyze_folder(main_window& window);
 
-// Replaces the table's rows with one row per entry of directory_results, in
-// order: the path as display_text, the file count in decimal and the size
-// text of the total size; the rows have the program's own ids (row_id) and
-// no heading shows the sort arrow. Returns TCL_OK or TCL_ERROR as above.
+// Replaces the table's rows with one row per entry of the table's
+// directory_results (fill_table). Returns TCL_OK or TCL_ERROR as above.
 int populate_treeview(main_window& window);

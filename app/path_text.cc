@@ -2,38 +2,7 @@
 
 #include <cstdint>
 
-namespace {
-
-// Length of the valid UTF-8 sequence that starts text[pos], or 0.
-std::size_t valid_sequence_length(std::string_view text, std::size_t pos) {
-  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
-  const std::uint8_t lead = byte(pos);
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  std::uint8_t low = 0x80;   // bounds of the second byte, which exclude
-  std::uint8_t high = 0xBF;  // overlong forms, surrogates and > U+10FFFF
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (text.size() - pos < length) return 0;
-  if (byte(pos + 1) < low || byte(pos + 1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (byte(pos + i) < 0x80 || byte(pos + i) > 0xBF) return 0;
-  }
-  return length;
-}
-
-}  // namespace
+#include "analysis/wtf8.h"
 
 std::string display_text(std::string_view native) {
   static constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
@@ -41,7 +10,7 @@ std::string display_text(std::string_view native) {
   text.reserve(native.size());
   std::size_t pos = 0;
   while (pos < native.size()) {
-    const std::size_t length = valid_sequence_length(native, pos);
+    const std::size_t length = utf8_sequence_length(native.substr(pos));
     if (length > 0) {
       text.append(native, pos, length);
       pos += length;
@@ -58,7 +27,7 @@ std::string display_text(std::string_view native) {
 
 bool shows_as_itself(std::string_view native) {
   for (std::size_t pos = 0; pos < native.size();) {
-    const std::size_t length = valid_sequence_length(native, pos);
+    const std::size_t length = utf8_sequence_length(native.substr(pos));
     if (length == 0) return false;
     pos += length;
   }

@@ -50,6 +50,10 @@ int eval_words(Tcl_Interp* interp, std::initializer_list<Tcl_Obj*> words) {
 }
 
 int eval_texts(Tcl_Interp* interp, std::initializer_list<std::string_view> words) {
+  return eval_texts(interp, std::span<const std::string_view>(words.begin(), words.size()));
+}
+
+int eval_texts(Tcl_Interp* interp, std::span<const std::string_view> words) {
   std::vector<tcl_ref> held;
   std::vector<Tcl_Obj*> objv;
   held.reserve(words.size());
@@ -59,6 +63,17 @@ int eval_texts(Tcl_Interp* interp, std::initializer_list<std::string_view> words
     objv.push_back(held.back().get());
   }
   return Tcl_EvalObjv(interp, checked_length(objv.size()), objv.data(), TCL_EVAL_GLOBAL);
+}
+
+bool eval_number(Tcl_Interp* interp, std::initializer_list<std::string_view> words,
+                 long long& value) {
+  Tcl_WideInt number = 0;
+  if (eval_texts(interp, words) != TCL_OK ||
+      Tcl_GetWideIntFromObj(interp, Tcl_GetObjResult(interp), &number) != TCL_OK) {
+    return false;
+  }
+  value = number;
+  return true;
 }
 
 std::string result_text(Tcl_Interp* interp) {

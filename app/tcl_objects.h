@@ -3,7 +3,8 @@
 
 #include <tcl.h>
 
-#include <exception>
+#include <array>
+#include <charconv>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -31,6 +32,15 @@ struct tcl_ref {
   Tcl_Obj* get() const { return obj; }
 };
 
+// The decimal text of a whole number of any width or sign, as a word of a
+// command (a count, a pixel size).
+template <typename integer>
+std::string decimal_text(integer value) {
+  std::array<char, 48> digits{};
+  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+  return std::string(digits.data(), end);
+}
+
 // Returns a new, unshared Tcl string object holding the given UTF-8 text.
 Tcl_Obj* text_obj(std::string_view utf8);
 
@@ -50,7 +60,14 @@ std::string_view obj_text(Tcl_Obj* obj);
 int eval_words(Tcl_Interp* interp, std::initializer_list<Tcl_Obj*> words);
 
 // Same for words given as plain UTF-8 texts.
+int eval_texts(Tcl_Interp* interp, std::span<const std::string_view> words);
 int eval_texts(Tcl_Interp* interp, std::initializer_list<std::string_view> words);
+
+// Runs one command as eval_texts does and reads its result as a whole
+// number into value. Returns false, with the error in the interpreter's
+// result, when the command fails or its result is no whole number.
+bool eval_number(Tcl_Interp* interp, std::initializer_list<std::string_view> words,
+                 long long& value);
 
 // The interpreter's current result as text.
 std::string result_text(Tcl_Interp* interp);
@@ -58,21 +75,6 @@ std::string result_text(Tcl_Interp* interp);
 // Stores in elements the texts of the elements of the list list. Returns
 // false, with the error in the interpreter's result, when it is no list.
 bool list_texts(Tcl_Interp* interp, Tcl_Obj* list, std::vector<std::string>& elements);
-
-// Runs body, which returns TCL_OK or TCL_ERROR, and turns anything it throws
-// into TCL_ERROR with the exception's text in the interpreter's result, so
-// that nothing thrown crosses into Tcl.
-template <typename body_type>
-int guarded(Tcl_Interp* interp, body_type body) noexcept {
-  try {
-    return body();
-  } catch (const std::exception& error) {
-    Tcl_SetObjResult(interp, Tcl_NewStringObj(error.what(), -1));
-  } catch (...) {
-    Tcl_SetObjResult(interp, Tcl_NewStringObj("unexpected failure", -1));
-  }
-  return TCL_ERROR;
-}
 
 // A Tcl command called straight through its object procedure. For the
 // million calls of a large table the evaluation around each call would cost

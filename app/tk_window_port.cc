@@ -22,22 +22,6 @@ bool read_char(std::string_view& text, char& c) {
   return true;
 }
 
-// Runs a winfo or wm query and reads its integer result.
-bool query_number(Tcl_Interp* interp, std::initializer_list<std::string_view> words,
-                  long long& value, std::string& error) {
-  if (eval_texts(interp, words) != TCL_OK) {
-    error = result_text(interp);
-    return false;
-  }
-  Tcl_WideInt number = 0;
-  if (Tcl_GetWideIntFromObj(interp, Tcl_GetObjResult(interp), &number) != TCL_OK) {
-    error = result_text(interp);
-    return false;
-  }
-  value = number;
-  return true;
-}
-
 // Tcl keeps U+0000 as the bytes C0 80, and Tk reads a geometry as a C
 // string: a raw NUL byte would end the text there, and Tk would apply what
 // came before it. In Tcl's own form the whole text reaches Tk, which then
@@ -148,10 +132,11 @@ window_port make_tk_window_port(Tcl_Interp* interp, const std::string& root_path
     long long height = 0;
     long long screen_width = 0;
     long long screen_height = 0;
-    if (!query_number(interp, {"winfo", "width", root_path}, width, reading.error) ||
-        !query_number(interp, {"winfo", "height", root_path}, height, reading.error) ||
-        !query_number(interp, {"winfo", "screenwidth", root_path}, screen_width, reading.error) ||
-        !query_number(interp, {"winfo", "screenheight", root_path}, screen_height, reading.error)) {
+    if (!eval_number(interp, {"winfo", "width", root_path}, width) ||
+        !eval_number(interp, {"winfo", "height", root_path}, height) ||
+        !eval_number(interp, {"winfo", "screenwidth", root_path}, screen_width) ||
+        !eval_number(interp, {"winfo", "screenheight", root_path}, screen_height)) {
+      reading.error = result_text(interp);
       Tcl_ResetResult(interp);
       return reading;
     }

@@ -70,14 +70,14 @@ main_window* start_window() {
 // Folder paths of a plausible depth, counts and sizes that repeat, as in a
 // real tree; the same shape as the raw Tk loop below.
 void fill_results(main_window& window, long rows) {
-  window.directory_results.clear();
-  window.directory_results.reserve(static_cast<std::size_t>(rows));
+  window.table.directory_results.clear();
+  window.table.directory_results.reserve(static_cast<std::size_t>(rows));
   for (long i = 0; i < rows; ++i) {
     folder_result result;
     result.file_count = static_cast<std::uint64_t>(i % 977);
     result.total_size = static_cast<std::uint64_t>((i * 7919) % 1000003) * 1024U +
                         static_cast<std::uint64_t>(i % 1000);
-    window.directory_results.push_back(
+    window.table.directory_results.push_back(
         {"/home/user/projects/data/folder" + std::to_string(i) + "/sub", result});
   }
 }
@@ -123,11 +123,11 @@ void run_populate(long rows, bool sort) {
       // The steps of sort_column, with the repaint the event loop does next.
       stopwatch watch;
       const stopwatch total = watch;
-      std::vector<std::uint32_t> order = sorted_order(*window, column, reverse);
+      std::vector<std::uint32_t> order = sorted_order(window->table, column, reverse);
       const double order_time = watch.lap();
-      if (show_order(*window, std::move(order)) != TCL_OK) fail(interp);
+      if (show_order(window->table, std::move(order)) != TCL_OK) fail(interp);
       const double reorder_time = watch.lap();
-      if (show_sort_arrow(*window, column, reverse) != TCL_OK) fail(interp);
+      if (show_sort_arrow(window->table, column, reverse) != TCL_OK) fail(interp);
       const double arrow_time = watch.lap();
       if (Tcl_Eval(interp, "update idletasks") != TCL_OK) fail(interp);
       const double repaint_time = watch.lap();

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "analysis/one_line.h"
 #include "settings/file_io.h"
 
 namespace {
@@ -49,14 +50,7 @@ std::string error_text(std::string_view what, const std::error_code& error) {
 // The message must stay one line whatever the failing operation put in its
 // text (the toolkit quotes the geometry, Windows ends its texts with CRLF).
 void write_failure(std::ostream& out, std::string_view prefix, std::string_view text) {
-  std::string line(prefix);
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    line += (byte < 0x20 || byte == 0x7f) ? ' ' : c;
-  }
-  while (line.size() > prefix.size() && line.back() == ' ') line.pop_back();
-  line += '\n';
-  out << line << std::flush;
+  out << prefix << one_line(text) << '\n' << std::flush;
 }
 
 failure out_of_range(const char* key, const std::string& value) {

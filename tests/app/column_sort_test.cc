@@ -31,9 +31,9 @@ class column_sort_test : public gui_test {
  protected:
   // Makes the rows the results of a scan and shows them.
   void show(const std::vector<row_data>& rows) {
-    window->directory_results.clear();
+    window->table.directory_results.clear();
     for (const row_data& row : rows)
-      window->directory_results.push_back({row.folder, {row.count, row.bytes}});
+      window->table.directory_results.push_back({row.folder, {row.count, row.bytes}});
     ASSERT_EQ(populate_treeview(*window), TCL_OK) << Tcl_GetStringResult(interp);
   }
 

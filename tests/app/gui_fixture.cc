@@ -3,9 +3,11 @@
 #include <tk.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
+#include <thread>
 
 #include "app/tcl_objects.h"
 
@@ -139,4 +141,22 @@ std::string gui_test::insert_row(std::string_view folder, std::string_view count
 
 std::string gui_test::label_text(const std::string& label) {
   return eval({label, "cget", "-text"});
+}
+
+void gui_test::run_during_next_walk(const std::string& script) {
+  script_ran = false;
+  Tcl_CreateObjCommand(
+      interp, "::test_script_ran",
+      [](ClientData data, Tcl_Interp*, int, Tcl_Obj* const*) {
+        static_cast<std::atomic<bool>*>(data)->store(true);
+        return TCL_OK;
+      },
+      &script_ran, nullptr);
+  eval({"after", "20", script + "\n::test_script_ran"});
+  window->scan = [this](const std::string& path, folder_row_list& results) {
+    for (int i = 0; i < 2000 && !script_ran; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(script_ran) << "the window thread did not run the script during the walk";
+    return scan_folder(path, results);
+  };
 }

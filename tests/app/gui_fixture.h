@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <tcl.h>
 
+#include <atomic>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
@@ -58,9 +59,14 @@ class gui_test : public ::testing::Test {
   // Inserts a row with the given cells at the end; returns its id.
   std::string insert_row(std::string_view folder, std::string_view count, std::string_view size);
   std::string label_text(const std::string& label);
+  // Makes the next walk wait, on its own thread, until the window thread
+  // has run the Tcl script (from a timer, as the event loop serves the
+  // window during the walk); the walk then scans as usual.
+  void run_during_next_walk(const std::string& script);
 
   Tcl_Interp* interp = nullptr;
   main_window* window = nullptr;
   std::filesystem::path previous_cwd;
   scratch_tree cwd;  // the current folder during the test
+  std::atomic<bool> script_ran{false};
 };

@@ -145,7 +145,7 @@ TEST_F(gui_test, cancelled_chooser_keeps_rows_labels_and_results) {
   tree.add_file("a.txt", 10);
   browse(tree.path());
   const auto rows_before = rows();
-  const auto results_before = window->directory_results.size();
+  const auto results_before = window->table.directory_results.size();
   ASSERT_EQ(rows_before.size(), 1U);
 
   browse(std::string_view());
@@ -153,7 +153,7 @@ TEST_F(gui_test, cancelled_chooser_keeps_rows_labels_and_results) {
   EXPECT_EQ(rows(), rows_before);
   EXPECT_EQ(label_text(window->total_file_count_label), "Total file count: 1");
   EXPECT_EQ(label_text(window->total_size_label), "Total size: " + format_size(10));
-  EXPECT_EQ(window->directory_results.size(), results_before);
+  EXPECT_EQ(window->table.directory_results.size(), results_before);
 }
 
 TEST_F(gui_test, cancel_before_any_browse_leaves_the_window_empty) {
@@ -279,7 +279,7 @@ TEST_F(gui_test, names_show_as_utf8_in_any_locale_and_undecodable_bytes_keep_the
 }
 
 TEST_F(gui_test, populate_shows_each_result_in_list_order) {
-  window->directory_results = {
+  window->table.directory_results = {
       {"/z last", {1, 0}}, {"/a first", {18446744073709551615ULL, 1536}}, {"/m \xFF", {2, 1024}}};
   insert_row("old", "1", "1 Bytes");
   ASSERT_EQ(populate_treeview(*window), TCL_OK) << Tcl_GetStringResult(interp);
@@ -329,18 +329,17 @@ TEST_F(gui_test, labels_and_rows_are_blank_while_the_scan_runs) {
   browse(tree.path());
   ASSERT_EQ(label_text(window->total_file_count_label), "Total file count: 1");
 
-  std::string count_during, size_during;
-  std::size_t rows_during = 99;
-  window->scan = [&](const std::string& path, folder_row_list& results) {
-    count_during = label_text(window->total_file_count_label);
-    size_during = label_text(window->total_size_label);
-    rows_during = row_ids().size();
-    return scan_folder(path, results);
-  };
+  run_during_next_walk(
+      "set ::count_during [.total_file_count_label cget -text]\n"
+      "set ::size_during [.total_size_label cget -text]\n"
+      "set ::rows_during [llength [.table_frame.treeview children {}]]\n"
+      "set ::cursor_during [. cget -cursor]");
   browse(tree.path());
-  EXPECT_EQ(count_during, "");
-  EXPECT_EQ(size_during, "");
-  EXPECT_EQ(rows_during, 0U);
+  EXPECT_EQ(eval({"set", "::count_during"}), "");
+  EXPECT_EQ(eval({"set", "::size_during"}), "");
+  EXPECT_EQ(eval({"set", "::rows_during"}), "0");
+  EXPECT_EQ(eval({"set", "::cursor_during"}), "watch");
+  EXPECT_EQ(eval({".", "cget", "-cursor"}), "");
   EXPECT_EQ(label_text(window->total_file_count_label), "Total file count: 1");
   EXPECT_EQ(rows().size(), 1U);
 }
@@ -357,9 +356,10 @@ TEST_F(gui_test, failed_scan_keeps_the_previous_rows_totals_and_results) {
   click_heading("Total Size");
   const auto rows_before = rows();
   const auto ids_before = row_ids();
-  const auto results_before = window->directory_results;
+  const auto results_before = window->table.directory_results;
   const std::string children_before = eval({"winfo", "children", "."});
   ASSERT_EQ(rows_before.size(), 3U);
+  eval({"proc", "bell", "args", "incr ::test_bells"});
 
   struct {
     const char* what;
@@ -376,16 +376,18 @@ TEST_F(gui_test, failed_scan_keeps_the_previous_rows_totals_and_results) {
       c.fail();
       return {};
     };
+    eval({"set", "::test_bells", "0"});
     testing::internal::CaptureStderr();
     browse(tree.path());
     eval({"update"});
     const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(eval({"set", "::test_bells"}), "1");
 
     EXPECT_EQ(rows(), rows_before);
     EXPECT_EQ(row_ids(), ids_before);
     EXPECT_EQ(label_text(window->total_file_count_label), "Total file count: 3");
     EXPECT_EQ(label_text(window->total_size_label), "Total size: " + format_size(111));
-    EXPECT_EQ(window->directory_results, results_before);
+    EXPECT_EQ(window->table.directory_results, results_before);
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_EQ(err.rfind("folder_analyzer: ", 0), 0U) << err;
     EXPECT_EQ(eval({"winfo", "children", "."}), children_before);
@@ -402,7 +404,7 @@ TEST_F(gui_test, a_chosen_folder_that_cannot_be_read_keeps_the_previous_results)
   tree.add_file("a/one", 1);
   browse(tree.path());
   const auto rows_before = rows();
-  const auto results_before = window->directory_results;
+  const auto results_before = window->table.directory_results;
   ASSERT_EQ(rows_before.size(), 2U);
 
   const std::string missing = text_of(tree.path() / "gone");
@@ -412,7 +414,7 @@ TEST_F(gui_test, a_chosen_folder_that_cannot_be_read_keeps_the_previous_results)
   const std::string err = testing::internal::GetCapturedStderr();
 
   EXPECT_EQ(rows(), rows_before);
-  EXPECT_EQ(window->directory_results, results_before);
+  EXPECT_EQ(window->table.directory_results, results_before);
   EXPECT_EQ(label_text(window->total_file_count_label), "Total file count: 2");
   EXPECT_EQ(label_text(window->total_size_label), "Total size: " + format_size(11));
   EXPECT_EQ(err,

@@ -1,8 +1,13 @@
 // The row tooltip, the keyboard, copying rows, and input during a scan.
 #include <gtest/gtest.h>
+// After gtest: Xlib defines macros (None, Bool) that gtest uses as names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <tk.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -65,7 +70,7 @@ class window_input_test : public gui_test {
     eval({"vwait", "::test_waited"});
   }
 
-  std::string tooltip_state() { return eval({"wm", "state", window->row_tooltip}); }
+  std::string tooltip_state() { return eval({"wm", "state", window->tooltip.toplevel}); }
 
   void hover(const std::string& row) {
     const auto [x, y] = row_point(row);
@@ -86,13 +91,13 @@ TEST_F(window_input_test, resting_on_a_row_shows_its_full_path_count_and_size) {
   wait_ms(TOOLTIP_DELAY_MS + 300);
 
   EXPECT_EQ(tooltip_state(), "normal");
-  EXPECT_EQ(eval({window->tooltip_label, "cget", "-text"}),
+  EXPECT_EQ(eval({window->tooltip.label, "cget", "-text"}),
             long_path + "\nFile Count: 12\nTotal Size: 1023.99 KB");
-  EXPECT_EQ(eval({"wm", "overrideredirect", window->row_tooltip}), "1");
+  EXPECT_EQ(eval({"wm", "overrideredirect", window->tooltip.toplevel}), "1");
   // The whole tooltip is on the screen, however long the path.
   eval({"update", "idletasks"});
-  const int right = std::stoi(eval({"winfo", "rootx", window->row_tooltip})) +
-                    std::stoi(eval({"winfo", "reqwidth", window->row_tooltip}));
+  const int right = std::stoi(eval({"winfo", "rootx", window->tooltip.toplevel})) +
+                    std::stoi(eval({"winfo", "reqwidth", window->tooltip.toplevel}));
   EXPECT_LE(right, std::stoi(eval({"winfo", "screenwidth", "."})));
 }
 
@@ -198,15 +203,64 @@ TEST_F(window_input_test, page_keys_move_by_the_rows_in_view) {
   EXPECT_EQ(index_of(eval({tree, "selection"})), one_page);
 }
 
-TEST_F(window_input_test, focusing_the_table_focuses_the_first_row) {
+// With no row focused, Down selects the first row, not the second.
+TEST_F(window_input_test, first_down_selects_the_first_row) {
   const auto rows = insert_numbered_rows(3);
-  focus_on(window->treeview);
+  press_key(window->treeview, "<Down>");
+  EXPECT_EQ(eval({window->treeview, "selection"}), rows[0]);
   EXPECT_EQ(eval({window->treeview, "focus"}), rows[0]);
-  // A focused row stays the focused row.
-  eval({window->treeview, "focus", rows[2]});
+}
+
+// After a completed Browse the table has the keyboard focus, and the first
+// Down selects the first new row.
+TEST_F(window_input_test, a_browse_gives_the_table_the_focus) {
+  const scratch_tree tree;
+  tree.add_file("a/one", 1);
+  tree.add_file("b/two", 2);
   focus_on(window->browse_button);
-  focus_on(window->treeview);
-  EXPECT_EQ(eval({window->treeview, "focus"}), rows[2]);
+  browse(tree.path());
+  eval({"update"});
+  EXPECT_EQ(eval({"focus", "-lastfor", "."}), window->treeview);
+  eval({"event", "generate", window->treeview, "<Down>"});
+  EXPECT_EQ(eval({window->treeview, "selection"}), row_ids()[0]);
+}
+
+// Shift with a navigation key selects every row from where the last plain
+// move went to the new one.
+TEST_F(window_input_test, shift_with_navigation_keys_extends_the_selection) {
+  const auto rows = insert_numbered_rows(60);
+  const std::string& tree = window->treeview;
+  const auto range = [&](std::size_t from, std::size_t to) {
+    std::string ids;
+    for (std::size_t i = from; i <= to; ++i) ids += (ids.empty() ? "" : " ") + rows[i];
+    return ids;
+  };
+  press_key(tree, "<Down>");
+  press_key(tree, "<Down>");
+  ASSERT_EQ(eval({tree, "selection"}), rows[1]);
+  struct {
+    const char* key;
+    std::size_t from, to;
+    std::size_t focus;
+  } steps[] = {
+      {"<Shift-Down>", 1, 2, 2}, {"<Shift-Down>", 1, 3, 3}, {"<Shift-Up>", 1, 2, 2},
+      {"<Shift-Up>", 1, 1, 1},   {"<Shift-Up>", 0, 1, 0},   {"<Shift-End>", 1, 59, 59},
+      {"<Shift-Home>", 0, 1, 0}, {"<End>", 59, 59, 59},     {"<Shift-Prior>", 0, 59, 0},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.key);
+    press_key(tree, step.key);
+    if (std::string_view(step.key) == "<Shift-Prior>") {
+      // A page up from the last row: the selection runs from there up.
+      const std::string focus = eval({tree, "focus"});
+      const auto at = static_cast<std::size_t>(std::stoi(eval({tree, "index", focus})));
+      EXPECT_LT(at, 59U);
+      EXPECT_EQ(eval({tree, "selection"}), range(at, 59));
+      continue;
+    }
+    EXPECT_EQ(eval({tree, "selection"}), range(step.from, step.to));
+    EXPECT_EQ(eval({tree, "focus"}), rows[step.focus]);
+  }
 }
 
 TEST_F(window_input_test, ctrl_c_copies_the_selected_rows_in_display_order) {
@@ -228,21 +282,20 @@ TEST_F(window_input_test, ctrl_c_copies_the_selected_rows_in_display_order) {
 TEST_F(window_input_test, row_menu_copies_the_path_of_the_clicked_row) {
   const auto rows = insert_numbered_rows(4);
   eval({window->treeview, "selection", "set", rows[0]});
-  EXPECT_EQ(eval({window->row_menu, "entrycget", "0", "-label"}), "Copy Path");
+  EXPECT_EQ(eval({window->keys.row_menu, "entrycget", "0", "-label"}), "Copy Path");
   const auto [x, y] = row_point(rows[2]);
   eval({"event", "generate", window->treeview, "<Button-3>", "-x", x, "-y", y});
   eval({"update"});
-  EXPECT_EQ(eval({"winfo", "ismapped", window->row_menu}), "1");
+  EXPECT_EQ(eval({"winfo", "ismapped", window->keys.row_menu}), "1");
   EXPECT_EQ(eval({window->treeview, "selection"}), rows[2]);
-  eval({window->row_menu, "invoke", "0"});
-  eval({window->row_menu, "unpost"});
-  eval({"grab", "release", window->row_menu});
+  eval({window->keys.row_menu, "invoke", "0"});
+  eval({window->keys.row_menu, "unpost"});
+  eval({"grab", "release", window->keys.row_menu});
   EXPECT_EQ(eval({"clipboard", "get"}), "/data/folder 2");
 }
 
-// The scan blocks the event loop; clicks made meanwhile wait in the queue.
-// They must reach a window that ignores them, not open the chooser again or
-// sort the new rows.
+// Clicks made during a walk must not open the chooser again or sort the
+// new rows afterwards.
 TEST_F(window_input_test, clicks_queued_during_a_scan_are_dropped) {
   const scratch_tree tree;
   // The top folder comes first and is neither the smallest nor the largest,
@@ -252,21 +305,18 @@ TEST_F(window_input_test, clicks_queued_during_a_scan_are_dropped) {
   tree.add_file("b/two", 100);
   const std::string heading_x =
       std::to_string(std::stoi(eval({"winfo", "width", window->treeview})) - 40);
-  bool first_scan = true;
-  window->scan = [&](const std::string& path, folder_row_list& results) {
-    if (!std::exchange(first_scan, false)) return scan_folder(path, results);
-    for (const auto& [widget, x, y] :
-         {std::tuple{window->browse_button, std::string("10"), std::string("10")},
-          std::tuple{window->treeview, heading_x, std::string("8")}}) {
-      for (const char* event : {"<ButtonPress-1>", "<ButtonRelease-1>"}) {
-        eval({"event", "generate", widget, event, "-x", x, "-y", y, "-when", "tail"});
-      }
-    }
-    return scan_folder(path, results);
-  };
   ASSERT_EQ(eval({window->treeview, "identify", "region", heading_x, "8"}), "heading");
   ASSERT_EQ(eval({window->treeview, "identify", "column", heading_x, "8"}), "#3");
-
+  std::string clicks;
+  for (const auto& [widget, x, y] :
+       {std::tuple{window->browse_button, std::string("10"), std::string("10")},
+        std::tuple{window->treeview, heading_x, std::string("8")}}) {
+    for (const char* event : {"<ButtonPress-1>", "<ButtonRelease-1>"})
+      clicks +=
+          list_text({"event", "generate", widget, event, "-x", x, "-y", y, "-when", "tail"}) + "\n";
+  }
+  // A script may also call the Browse command itself during the walk.
+  run_during_next_walk(clicks + "::folder_analyzer::analyze_folder\n");
   Tcl_SetVar2Ex(interp, "test_chooser_answer", nullptr, text_obj(tree.path().native()),
                 TCL_GLOBAL_ONLY);
   eval({window->browse_button, "invoke"});
@@ -288,4 +338,120 @@ TEST_F(window_input_test, clicks_queued_during_a_scan_are_dropped) {
   eval({"update"});
   EXPECT_EQ(std::string(Tcl_GetVar(interp, "test_chooser_calls", TCL_GLOBAL_ONLY)), "2");
   EXPECT_NE(eval({window->treeview, "heading", "Total Size", "-command"}), "");
+}
+
+// Keys, a right click and the wheel during a walk are dropped too: none of
+// them selects, copies, opens the row menu or scrolls the new rows.
+TEST_F(window_input_test, keys_right_click_and_wheel_queued_during_a_walk_are_dropped) {
+  const scratch_tree tree;
+  for (int i = 0; i < 60; ++i) tree.add_file("folder " + std::to_string(i) + "/file", 1);
+  browse(tree.path());
+  eval({"update"});
+  const auto old_rows = row_ids();
+  ASSERT_EQ(old_rows.size(), 60U);
+  const std::string& table = window->treeview;
+  const auto [x, y] = row_point(old_rows[1]);
+  struct {
+    const char* what;
+    std::vector<std::string> events;
+  } cases[] = {
+      {"End, then Ctrl+C", {"<End>", "<Control-c>"}},
+      {"right click", {"<Button-3>"}},
+      {"wheel", {"<Button-5>", "<Button-5>", "<Button-5>"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    focus_on(table);
+    eval({table, "selection", "set", old_rows[0]});
+    eval({table, "focus", old_rows[0]});
+    eval({"clipboard", "clear"});
+    eval({"clipboard", "append", "before"});
+    std::string script;
+    for (const std::string& event : c.events)
+      script +=
+          list_text({"event", "generate", table, event, "-x", x, "-y", y, "-when", "tail"}) + "\n";
+    run_during_next_walk(script);
+    browse(tree.path());
+    eval({"update"});
+    eval({"update"});
+
+    EXPECT_EQ(eval({table, "selection"}), "");
+    EXPECT_EQ(eval({"clipboard", "get"}), "before");
+    EXPECT_EQ(eval({"winfo", "ismapped", window->keys.row_menu}), "0");
+    EXPECT_EQ(eval({"lindex", eval({table, "yview"}), "0"}), "0.0");
+    eval({window->keys.row_menu, "unpost"});
+  }
+  // Afterwards the keys act again.
+  press_key(table, "<End>");
+  EXPECT_EQ(eval({table, "selection"}), row_ids().back());
+}
+
+namespace {
+
+// The pixels of a screen area as the X server shows them now, read over a
+// connection of its own (so that it works from any thread).
+std::vector<unsigned long> screen_pixels(int x, int y, int width, int height) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return {};
+  std::vector<unsigned long> pixels;
+  XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  if (image != nullptr) {
+    for (int row = 0; row < height; ++row) {
+      for (int column = 0; column < width; ++column)
+        pixels.push_back(XGetPixel(image, column, row));
+    }
+    XDestroyImage(image);
+  }
+  XCloseDisplay(display);
+  return pixels;
+}
+
+// Maps a black window over a screen area for a moment and takes it away,
+// as another program's window dragged across it does.
+void cover_for_a_moment(int x, int y, int width, int height) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return;
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  attributes.background_pixel = BlackPixel(display, DefaultScreen(display));
+  const Window cover =
+      XCreateWindow(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width),
+                    static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                    CWOverrideRedirect | CWBackPixel, &attributes);
+  XMapRaised(display, cover);
+  XSync(display, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  XDestroyWindow(display, cover);
+  XSync(display, False);
+  XCloseDisplay(display);
+}
+
+}  // namespace
+
+// While a walk runs, the window repaints what another window uncovers: its
+// header shows the same pixels before and during the walk.
+TEST_F(window_input_test, a_window_over_the_program_during_a_walk_leaves_its_pixels_intact) {
+  const scratch_tree tree;
+  tree.add_file("a/one", 1);
+  eval({"update"});
+  const std::string& header = window->title_label;
+  const int x = std::stoi(eval({"winfo", "rootx", header}));
+  const int y = std::stoi(eval({"winfo", "rooty", header}));
+  const int width = std::stoi(eval({"winfo", "width", header}));
+  const int height = std::stoi(eval({"winfo", "height", header}));
+  const auto before = screen_pixels(x, y, width, height);
+  ASSERT_FALSE(before.empty());
+
+  std::vector<unsigned long> during;
+  window->scan = [&](const std::string& path, folder_row_list& results) {
+    cover_for_a_moment(x, y, width, height);
+    // Time for the window thread to repaint.
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    during = screen_pixels(x, y, width, height);
+    return scan_folder(path, results);
+  };
+  browse(tree.path());
+  ASSERT_EQ(during.size(), before.size());
+  EXPECT_TRUE(during == before) << "the header was not repainted during the walk";
 }

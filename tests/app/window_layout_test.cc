@@ -144,3 +144,44 @@ TEST_F(gui_test, saved_geometry_below_the_minimum_size_is_raised_to_it) {
   EXPECT_EQ(std::to_string(reading.geometry->x) + " " + std::to_string(reading.geometry->y),
             "30 40");
 }
+
+// A window that starts narrower than its columns (a saved small window)
+// still shows both number columns whole: the Folder column gives up the
+// width, down to its minimum, and takes it back when the window widens.
+TEST_F(gui_test, a_narrow_saved_window_keeps_the_number_columns_in_view) {
+  struct {
+    const char* geometry;
+    double scaling;
+  } cases[] = {
+      {R"({"width": 500, "height": 350, "x": 100, "y": 100})", SCALING_96_DPI},
+      {R"({"width": 420, "height": 300, "x": 100, "y": 100})", SCALING_96_DPI},
+      {R"({"width": 800, "height": 520, "x": 10, "y": 10})", 2 * SCALING_96_DPI},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.geometry);
+    std::ofstream(cwd.path() / "gui_settings.json") << c.geometry;
+    rebuild_window(c.scaling);
+    const std::string& tree = window->treeview;
+    const long long count_width = number(eval({tree, "column", "File Count", "-width"}));
+    const long long size_width = number(eval({tree, "column", "Total Size", "-width"}));
+    const auto check_fits = [&](const char* when) {
+      SCOPED_TRACE(when);
+      eval({"update"});
+      const long long folder = number(eval({tree, "column", "Folder", "-width"}));
+      EXPECT_EQ(number(eval({tree, "column", "File Count", "-width"})), count_width);
+      EXPECT_EQ(number(eval({tree, "column", "Total Size", "-width"})), size_width);
+      EXPECT_GE(folder, std::lround(150 * c.scaling / SCALING_96_DPI));
+      // The last column ends inside the table.
+      EXPECT_LE(folder + count_width + size_width, number(eval({"winfo", "width", tree})));
+    };
+    check_fits("at start");
+    insert_row("/a", "1", "1.0 Bytes");
+    check_fits("with a row");
+    eval({"wm", "geometry", ".", "1100x700"});
+    eval({"update"});
+    EXPECT_GT(number(eval({tree, "column", "Folder", "-width"})),
+              number(eval({"winfo", "width", tree})) - count_width - size_width - 10);
+    eval({"wm", "geometry", ".", "420x300"});
+    check_fits("shrunk again");
+  }
+}

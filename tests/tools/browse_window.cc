@@ -1,4 +1,5 @@
-// browse_window [--scaling S] [--sort COLUMN]... [--hover ROW] FOLDER [GEOMETRY]
+// browse_window [--scaling S] [--sort COLUMN]... [--hover ROW] [--walk-delay SECONDS]
+//               FOLDER [GEOMETRY]
 //
 // Opens the main window, presses "Browse Folder" with the directory chooser
 // answering FOLDER, and runs the event loop until the window is closed. For
@@ -9,14 +10,21 @@
 //                  for descending order)
 //   --hover ROW    moves the pointer onto row ROW (0 is the first) once the
 //                  window is shown, so that the row's tooltip appears
+//   --walk-delay SECONDS  makes the walk wait that long before it scans, as
+//                  a walk of a huge tree would take: the window must stay
+//                  alive meanwhile. The Browse is then pressed a second
+//                  after the window shows, from the event loop, as a person
+//                  would press it.
 // GEOMETRY (such as 800x600+0+0) is requested after start-up.
 #include <tcl.h>
 #include <tk.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "app/main_window.h"
@@ -77,7 +85,8 @@ void hover_row(ClientData data) {
 
 int usage(const char* program) {
   std::fprintf(stderr,
-               "usage: %s [--scaling S] [--sort COLUMN]... [--hover ROW] FOLDER [GEOMETRY]\n",
+               "usage: %s [--scaling S] [--sort COLUMN]... [--hover ROW] [--walk-delay SECONDS] "
+               "FOLDER [GEOMETRY]\n",
                program);
   return 2;
 }
@@ -88,11 +97,14 @@ int main(int argc, char** argv) {
   std::string scaling;
   std::vector<std::string> sorts;
   int hover = -1;
+  int walk_delay = 0;
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if ((arg == "--scaling" || arg == "--sort" || arg == "--hover") && i + 1 < argc) {
+    if ((arg == "--scaling" || arg == "--sort" || arg == "--hover" || arg == "--walk-delay") &&
+        i + 1 < argc) {
       const char* value = argv[++i];
+      if (arg == "--walk-delay") walk_delay = std::atoi(value);
       if (arg == "--scaling") scaling = value;
       if (arg == "--sort") sorts.emplace_back(value);
       if (arg == "--hover") hover = std::atoi(value);
@@ -118,10 +130,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "browse_window: bad geometry %s\n", positional[1].c_str());
     return 1;
   }
+  if (walk_delay > 0) {
+    window->scan = [walk_delay](const std::string& folder, folder_row_list& results) {
+      std::this_thread::sleep_for(std::chrono::seconds(walk_delay));
+      return scan_folder(folder, results);
+    };
+  }
   // The folder is handed over as a value, never as script text.
   Tcl_SetVar2Ex(interp, "chosen_folder", nullptr, text_obj(positional[0]), TCL_GLOBAL_ONLY);
   if (Tcl_Eval(interp, "proc tk_chooseDirectory {args} {return $::chosen_folder}") != TCL_OK ||
-      eval_texts(interp, {window->browse_button, "invoke"}) != TCL_OK ||
+      (walk_delay > 0
+           ? eval_texts(interp, {"after", "1000", list_text({window->browse_button, "invoke"})})
+           : eval_texts(interp, {window->browse_button, "invoke"})) != TCL_OK ||
       eval_texts(interp, {"update", "idletasks"}) != TCL_OK) {
     std::fprintf(stderr, "browse_window: %s\n", Tcl_GetStringResult(interp));
     return 1;

@@ -1,0 +1,141 @@
+#include "app/results_table.h"
+
+#include <array>
+#include <limits>
+
+#include "analysis/size_text.h"
+#include "app/path_text.h"
+#include "app/tcl_objects.h"
+
+namespace {
+
+constexpr int MAX_ID_WIDTH = 21;  // base-9 digits of the largest std::size_t
+constexpr std::uint64_t SHARED_COUNT_LIMIT = 1024;
+constexpr std::size_t SHARED_SIZE_SLOTS = 1 << 16;
+
+void write_row_id(std::size_t row, int width, char* out) {
+  for (int i = width - 1; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + row % 9);
+    row /= 9;
+  }
+}
+
+// Small file counts repeat all over a tree; rows share one value object for
+// each, which saves the memory of an object per row.
+class shared_counts {
+ public:
+  Tcl_Obj* get(std::uint64_t count) {
+    if (count >= SHARED_COUNT_LIMIT) return text_obj(decimal_text(count));
+    tcl_ref& shared = objs_[count];
+    if (shared.get() == nullptr) shared = tcl_ref(text_obj(decimal_text(count)));
+    return shared.get();
+  }
+
+ private:
+  std::vector<tcl_ref> objs_ = std::vector<tcl_ref>(SHARED_COUNT_LIMIT);
+};
+
+// So do size texts. Rows share the object of a text met before while it
+// holds its slot in a fixed table, which costs no allocation per row.
+class shared_sizes {
+ public:
+  Tcl_Obj* get(byte_sum bytes) {
+    std::string size = format_size(bytes);
+    slot& held = slots_[std::hash<std::string>{}(size) & (SHARED_SIZE_SLOTS - 1)];
+    if (held.obj.get() == nullptr || held.text != size) {
+      held.obj = tcl_ref(text_obj(size));
+      held.text = std::move(size);
+    }
+    return held.obj.get();
+  }
+
+ private:
+  struct slot {
+    std::string text;
+    tcl_ref obj;
+  };
+  std::vector<slot> slots_ = std::vector<slot>(SHARED_SIZE_SLOTS);
+};
+
+}  // namespace
+
+int row_id_width(std::size_t row_count) {
+  int width = 1;
+  for (std::size_t largest = row_count > 0 ? row_count - 1 : 0; largest >= 9; largest /= 9) ++width;
+  return width;
+}
+
+std::string row_id(std::size_t row, int width) {
+  std::string id(static_cast<std::size_t>(width), '0');
+  write_row_id(row, width, id.data());
+  return id;
+}
+
+Tcl_Obj* row_id_obj(std::size_t row, int width) {
+  std::array<char, MAX_ID_WIDTH> id{};
+  write_row_id(row, width, id.data());
+  return Tcl_NewStringObj(id.data(), width);
+}
+
+int forget_rows(results_table& table) {
+  table.order = {};
+  table.size_keys = {};
+  table.folder_order = {};
+  if (table.arrow_column.empty()) return TCL_OK;
+  if (eval_texts(table.interp, {table.treeview, "heading", table.arrow_column, "-image", ""}) !=
+      TCL_OK) {
+    return TCL_ERROR;
+  }
+  table.arrow_column.clear();
+  return TCL_OK;
+}
+
+int delete_all_rows(results_table& table) {
+  Tcl_Interp* interp = table.interp;
+  const tcl_ref tree(text_obj(table.treeview));
+  if (eval_words(interp, {tree.get(), text_obj("children"), text_obj("")}) != TCL_OK)
+    return TCL_ERROR;
+  const tcl_ref rows(Tcl_GetObjResult(interp));
+  if (eval_words(interp, {tree.get(), text_obj("delete"), rows.get()}) != TCL_OK) return TCL_ERROR;
+  return forget_rows(table);
+}
+
+int fill_table(results_table& table) {
+  Tcl_Interp* interp = table.interp;
+  if (delete_all_rows(table) != TCL_OK) return TCL_ERROR;
+  direct_command tree_command;
+  if (!find_direct_command(interp, table.treeview, tree_command)) return TCL_ERROR;
+  const std::size_t row_count = table.directory_results.size();
+  // A Tcl list, and so the order of the rows a sort sets, holds at most
+  // INT_MAX elements.
+  if (row_count > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+    Tcl_SetObjResult(interp, text_obj("too many folders to show: " + decimal_text(row_count)));
+    return TCL_ERROR;
+  }
+  table.id_width = row_id_width(row_count);
+  table.order.reserve(row_count);
+
+  shared_counts counts;
+  shared_sizes sizes;
+  const tcl_ref tree(text_obj(table.treeview));
+  const tcl_ref insert(text_obj("insert"));
+  const tcl_ref parent(text_obj(""));
+  const tcl_ref position(text_obj("end"));
+  const tcl_ref id_option(text_obj("-id"));
+  const tcl_ref values_option(text_obj("-values"));
+  for (std::size_t row = 0; row < row_count; ++row) {
+    const auto& entry = table.directory_results[row];
+    const std::string& path = entry.path;
+    Tcl_Obj* const values[] = {
+        shows_as_itself(path) ? text_obj(path) : text_obj(display_text(path)),
+        counts.get(entry.result.file_count), sizes.get(entry.result.total_size)};
+    const tcl_ref id(row_id_obj(row, table.id_width));
+    const tcl_ref row_values(Tcl_NewListObj(3, values));
+    Tcl_Obj* const words[] = {tree.get(),      insert.get(), parent.get(),        position.get(),
+                              id_option.get(), id.get(),     values_option.get(), row_values.get()};
+    if (tree_command.call(interp, words) != TCL_OK) return TCL_ERROR;
+    table.order.push_back(static_cast<std::uint32_t>(row));
+  }
+  Tcl_ResetResult(interp);
+  return TCL_OK;
+}

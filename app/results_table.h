@@ -1,0 +1,79 @@
+// The results table: the rows the window shows for the last completed
+// Browse, their ids and their order on screen.
+#pragma once
+
+#include <tcl.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "analysis/folder_scan.h"
+
+// The table's column ids, which are also its heading texts, in display order.
+inline constexpr const char* COLUMN_IDS[] = {"Folder", "File Count", "Total Size"};
+
+// The table and what the program knows of the rows it put into it, so that
+// a sort needs neither list the rows nor read their cells back: the row with
+// index i was made from entry i of directory_results and has the id
+// row_id(i, id_width). Only the functions of this file and of column_sort.h
+// change the rows, and they keep this in step with them.
+struct results_table {
+  Tcl_Interp* interp = nullptr;
+  // The tree view's path name.
+  std::string treeview;
+  // The results of the last completed Browse.
+  folder_row_list directory_results;
+  // The width of the rows' ids.
+  int id_width = 1;
+  // The rows in display order, by index.
+  std::vector<std::uint32_t> order;
+  // By index: parse_size of the row's size text, which is what a size sorts
+  // by; made by the first Total Size sort after a fill.
+  std::vector<double> size_keys;
+  // The rows in ascending Folder order, the index breaking ties; made by the
+  // first Folder sort after a fill.
+  std::vector<std::uint32_t> folder_order;
+  // By column id: whether the column's next sort is descending. A column
+  // not yet clicked sorts ascending first.
+  std::map<std::string, bool, std::less<>> next_reverse;
+  // The column whose heading shows the sort arrow; empty for none.
+  std::string arrow_column;
+  // The tk scaling the arrow images were drawn for; 0 before the first.
+  double arrow_scaling = 0;
+};
+
+// Row ids are the row's index written in base 9 with the digits 0 to 8, at
+// the same width for every row of one fill. Tcl 8.6 hashes a text as the
+// base-9 number of its characters, so such ids get consecutive hash values,
+// which spread one to a bucket over the tree view's table of items; its own
+// ids ("I001", ...) crowd into few buckets, which made every lookup of a
+// million-row table slow. At one width, the ids' text order is the rows'
+// insertion order.
+
+// Returns the number of digits of the ids of a table of row_count rows.
+int row_id_width(std::size_t row_count);
+
+// Returns the id of the row with the given index at the given width.
+std::string row_id(std::size_t row, int width);
+
+// Returns a new Tcl object holding row_id(row, width).
+Tcl_Obj* row_id_obj(std::size_t row, int width);
+
+// Replaces the table's rows with one row per entry of directory_results, in
+// order: the path as display_text, the file count in decimal and the size
+// text of the total size; the rows have the ids above and no heading shows
+// the sort arrow. Returns TCL_OK, or TCL_ERROR with the error in the
+// interpreter's result if a Tk command fails.
+int fill_table(results_table& table);
+
+// Deletes every row of the table and forgets them (the next directions
+// stay), and removes the sort arrow. Returns TCL_OK or TCL_ERROR as above.
+int delete_all_rows(results_table& table);
+
+// Forgets the rows after they were deleted from the table (the next
+// directions stay), and removes the sort arrow.
+int forget_rows(results_table& table);
