@@ -8,7 +8,10 @@ set -euo pipefail
 
 fifo_dir=$(mktemp -d)
 mkfifo "$fifo_dir/displayfd"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo_dir/displayfd" >/dev/null 2>&1 &
+# The screen holds the default window at twice its size (1600x1200, the
+# 192-dpi layout) with a manager's frame, so no manager shrinks a window that
+# a test measures.
+Xvfb -displayfd 3 -screen 0 1920x1440x24 -nolisten tcp 3>"$fifo_dir/displayfd" >/dev/null 2>&1 &
 xvfb_pid=$!
 read -r display_number <"$fifo_dir/displayfd"
 export DISPLAY=":$display_number"

@@ -30,6 +30,15 @@
 
 namespace {
 
+// The sanitizers' runtime opens a pipe of its own to check memory (UBSan's
+// dynamic-type checks do), and reports false errors when the process has no
+// descriptor left for it; the scan's budget is tested without them.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int SANITIZER_DESCRIPTORS = 2;
+#else
+constexpr int SANITIZER_DESCRIPTORS = 0;
+#endif
+
 void fail_on(const child_report& report) {
   if (report.result == child_report::kind::skipped) {
     GTEST_SKIP() << "not run: " << report.text;
@@ -302,7 +311,8 @@ TEST(scan_folder, a_low_descriptor_limit_loses_no_folder) {
               return {child_report::kind::failed, "setrlimit failed"};
             }
             const std::vector<int> held =
-                c.free > 0 ? leave_free_descriptors(c.free) : std::vector<int>{};
+                c.free > 0 ? leave_free_descriptors(c.free + SANITIZER_DESCRIPTORS)
+                           : std::vector<int>{};
             const scan_outcome actual = scan(tree.root(), threads);
             for (const int fd : held) {
               ::close(fd);
