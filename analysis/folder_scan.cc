@@ -39,10 +39,16 @@ constexpr std::size_t SHARED_SIZING_MIN = 8192;
 constexpr std::size_t SIZING_BATCH = 2048;
 // A walker hands work over to an idle one at most once in this time. A hand
 // over costs both walkers some microseconds (descriptors duplicated, a thread
-// woken, the path so far copied); on a chain of folders, where there is
-// always an idle walker and little to hand over at each level, handing over
-// at every level would cost more than the walk itself.
+// woken, caches left cold); on a chain of folders, where there is always an
+// idle walker and little to hand over at each level, handing over at every
+// level would cost more than the walk itself.
 constexpr std::chrono::microseconds HAND_OVER_INTERVAL{2000};
+// A hand-over after which the giver ran out of work this soon only moved the
+// walk from one walker to another, as on a chain, where what the giver keeps
+// (a side folder) is small and what it gives (the rest of the chain) is all
+// the work there is. After such a move the interval doubles, up to this; a
+// hand-over after which both walkers had work halves it again.
+constexpr std::chrono::microseconds LONGEST_HAND_OVER_INTERVAL{64000};
 
 const folder_open_observer* open_observer = nullptr;
 
@@ -194,12 +200,25 @@ class held_folders {
 
 using segment_list = std::list<folder_row_list>;
 
+// The path text of a folder handed over from one walker to another, shared
+// by the taker and by whatever it hands over in turn, so that no hand-over
+// copies the path from the top: a piece of text after the text its parent
+// holds, the part of the path that the giver walked itself.
+struct path_prefix {
+  std::shared_ptr<const path_prefix> parent;
+  std::string piece;
+  std::size_t length = 0;  // of the whole text, the parent's and the piece
+  bool ends_with_separator = false;
+};
+
+using shared_prefix = std::shared_ptr<const path_prefix>;
+
 // A run of sibling subtrees handed from one walker to another: the parent's
 // frame, opened anew, with only the subfolders still to walk, and the rows
 // they produce. The donor has reserved the taker's share of descriptors and
 // handed it a spare one.
 struct walk_task {
-  std::string path;
+  shared_prefix path;  // of first's folder; first.path_length is 0
   frame first;
   folder_handle spare;
   segment_list::iterator segment;  // where its rows go
@@ -292,6 +311,24 @@ class work_pool {
 
   // True when a walker waits for work; read often, without the lock.
   bool hungry() const { return hungry_.load(std::memory_order_relaxed); }
+
+  // How long a walker that handed work over, or took some, waits before it
+  // hands work over again.
+  std::chrono::microseconds hand_over_interval() const {
+    return std::chrono::microseconds(hand_over_interval_.load(std::memory_order_relaxed));
+  }
+
+  // Tells how a hand-over turned out for its giver: whether it ran out of
+  // work soon after, so that the hand-over only moved the walk, or not.
+  // Walkers that report at once may lose one of the changes; the interval
+  // follows the next reports all the same.
+  void hand_over_ended(bool moved) {
+    const std::int64_t interval = hand_over_interval_.load(std::memory_order_relaxed);
+    hand_over_interval_.store(
+        moved ? std::min(interval * 2, std::int64_t{LONGEST_HAND_OVER_INTERVAL.count()})
+              : std::max(interval / 2, std::int64_t{HAND_OVER_INTERVAL.count()}),
+        std::memory_order_relaxed);
+  }
 
   // Calls make_task under the lock when an idle walker still lacks work;
   // make_task fills the task it is given and returns false when it has
@@ -422,14 +459,8 @@ class work_pool {
   bool finished_ = false;
   std::exception_ptr failure_;
   std::atomic<bool> hungry_{false};
+  std::atomic<std::int64_t> hand_over_interval_{HAND_OVER_INTERVAL.count()};
 };
-
-void join_name(std::string& path, const std::string& name) {
-  if (!path.empty() && !is_path_separator(path.back())) {
-    path += PATH_SEPARATOR;
-  }
-  path += name;
-}
 
 // Returns its share of the open-folder budget however a walk ends.
 class reservation {
@@ -457,7 +488,9 @@ class walker {
     if (pool_ != nullptr) {
       rows_segment_ = pool_->first_segment_position();
     }
+    prefix_ = nullptr;
     path_ = folder_path;
+    handed_at_.reset();
     held_.reset(budget_.per_walker(), 0);
     folder_error error;
     folder_handle top =
@@ -473,6 +506,7 @@ class walker {
     visit(std::move(top), true);
     walk_stack();
     spare_.close();
+    report_hand_over();
   }
 
   // Walks the subtrees of a task handed over by another walker.
@@ -480,14 +514,17 @@ class walker {
     const reservation held(budget_);
     rows_segment_ = task.segment;
     rows_ = &*rows_segment_;
-    path_ = std::move(task.path);
+    prefix_ = std::move(task.path);
+    path_.clear();
     stack_.push_back(std::move(task.first));
     spare_ = std::move(task.spare);
     held_.reset(budget_.per_walker(), 2);
-    next_hand_over_ = std::chrono::steady_clock::now() + HAND_OVER_INTERVAL;
+    handed_at_.reset();
+    next_hand_over_ = std::chrono::steady_clock::now() + pool_->hand_over_interval();
     lowest_pending_ = 0;
     walk_stack();
     spare_.close();
+    report_hand_over();
   }
 
   const scan_totals& totals() const { return totals_; }
@@ -508,8 +545,7 @@ class walker {
         continue;
       }
       const std::string& name = top.child_names[top.next_child++];
-      path_.resize(top.path_length);
-      join_name(path_, name);
+      enter(top.path_length, name);
       folder_error error;
       folder_handle child = open_folder(
           folder_open::subfolder, name.c_str(), stack_.size() - 1, path_.size(), error,
@@ -525,7 +561,7 @@ class walker {
   // out of descriptors is not a reason to skip a folder: the walk closes its
   // own shallower folders, or waits for other walkers to close theirs, and
   // tries again; when none of that frees one, the scan fails, naming the
-  // folder, whose path text is path_[0, path_length). Gives an empty handle,
+  // folder, whose path is path_[0, path_length). Gives an empty handle,
   // and the reason in error, when the folder cannot be opened.
   template <typename opener>
   folder_handle open_folder(folder_open kind, const char* name, std::size_t source,
@@ -553,8 +589,55 @@ class walker {
 
   // Ends the scan as failed: what the walk would give is incomplete.
   [[noreturn]] void fail_scan(const char* what, std::size_t path_length,
-                              const std::error_code& reason) const {
-    throw std::system_error(reason, std::string(what) + " \"" + path_.substr(0, path_length) + '"');
+                              const std::error_code& reason) {
+    throw std::system_error(reason, std::string(what) + " \"" + path_text(path_length) + '"');
+  }
+
+  // Makes path_ the path of the subfolder name of the folder whose path is
+  // path_[0, parent_length).
+  void enter(std::size_t parent_length, const std::string& name) {
+    path_.resize(parent_length);
+    const bool separated = path_.empty() ? prefix_ == nullptr || prefix_->ends_with_separator
+                                         : is_path_separator(path_.back());
+    if (!separated) {
+      path_ += PATH_SEPARATOR;
+    }
+    path_ += name;
+  }
+
+  // The path text of the folder whose path is path_[0, length): the text of
+  // the folder this walker's piece of work was handed over from, if it was,
+  // and that part of path_.
+  std::string path_text(std::size_t length) {
+    if (prefix_ == nullptr) {
+      return path_.substr(0, length);
+    }
+    prefix_pieces_.clear();
+    for (const path_prefix* part = prefix_.get(); part != nullptr; part = part->parent.get()) {
+      prefix_pieces_.push_back(part);
+    }
+    std::string text;
+    text.reserve(prefix_->length + length);
+    for (auto part = prefix_pieces_.rbegin(); part != prefix_pieces_.rend(); ++part) {
+      text += (*part)->piece;
+    }
+    text.append(path_, 0, length);
+    return text;
+  }
+
+  // The shared text of the path path_[0, length), for work handed over from
+  // that folder: a piece after this walker's own prefix, with the part of
+  // path_ this walker walked itself.
+  shared_prefix prefix_of(std::size_t length) const {
+    if (length == 0) {
+      return prefix_;
+    }
+    auto made = std::make_shared<path_prefix>();
+    made->parent = prefix_;
+    made->piece.assign(path_, 0, length);
+    made->length = (prefix_ == nullptr ? 0 : prefix_->length) + length;
+    made->ends_with_separator = is_path_separator(path_[length - 1]);
+    return made;
   }
 
   // After the process ran out of descriptors: closes one of this walker's
@@ -617,7 +700,7 @@ class walker {
     }
     const byte_sum total_size = file_count > 0 ? size_files(folder, file_count) : 0;
     if (file_count > 0) {
-      rows_->push_back(folder_row{path_, folder_result{file_count, total_size}});
+      rows_->push_back(folder_row{path_text(path_.size()), folder_result{file_count, total_size}});
       totals_.total_file_count += file_count;
       totals_.total_size += total_size;
     }
@@ -745,6 +828,14 @@ class walker {
   // work, long enough ago.
   bool hand_over_due() { return std::chrono::steady_clock::now() >= next_hand_over_; }
 
+  // At the end of a piece of work: tells the pool whether this walker's last
+  // hand-over in it only moved the walk to another walker.
+  void report_hand_over() {
+    if (handed_at_) {
+      pool_->hand_over_ended(std::chrono::steady_clock::now() - *handed_at_ < HAND_OVER_INTERVAL);
+    }
+  }
+
   // Hands part of this walker's pending subfolders to an idle walker: those
   // of the shallowest frame that has any, which are the last this walker
   // would walk and, near the top of the tree, the largest share of the work.
@@ -756,7 +847,8 @@ class walker {
       return;
     }
     if (pool_->offer(rows_segment_, [this](walk_task& task) { return split_off(task); })) {
-      next_hand_over_ = std::chrono::steady_clock::now() + HAND_OVER_INTERVAL;
+      handed_at_ = std::chrono::steady_clock::now();
+      next_hand_over_ = *handed_at_ + pool_->hand_over_interval();
     }
   }
 
@@ -772,6 +864,7 @@ class walker {
       }
       split += giver.pending() / 2;
     }
+    shared_prefix path = prefix_of(giver.path_length);
     if (!budget_.try_reserve()) {
       return false;
     }
@@ -783,9 +876,9 @@ class walker {
       return false;
     }
     task.spare = std::move(spare);
-    task.path = path_.substr(0, giver.path_length);
+    task.path = std::move(path);
     task.first.handle = std::move(handle);
-    task.first.path_length = giver.path_length;
+    task.first.path_length = 0;
     const auto from = giver.child_names.begin() + static_cast<std::ptrdiff_t>(split);
     task.first.child_names.assign(std::make_move_iterator(from),
                                   std::make_move_iterator(giver.child_names.end()));
@@ -797,7 +890,11 @@ class walker {
   open_folder_budget& budget_;
   folder_row_list* rows_ = nullptr;
   segment_list::iterator rows_segment_;
-  std::string path_;  // the path of the folder last visited; every frame's path is a prefix
+  // The path of the folder last visited, after prefix_ when this piece of
+  // work was handed over; every frame's path is a prefix of it.
+  shared_prefix prefix_;
+  std::string path_;
+  std::vector<const path_prefix*> prefix_pieces_;  // path_text's, kept for its capacity
   frame_stack stack_;
   folder_handle spare_;  // a descriptor to give up when the process has none left
   held_folders held_;
@@ -805,6 +902,7 @@ class walker {
   // No work is handed over before this; the top of the tree is handed over
   // from at once.
   std::chrono::steady_clock::time_point next_hand_over_;
+  std::optional<std::chrono::steady_clock::time_point> handed_at_;  // in this piece of work
   folder_listing listing_;
   scan_totals totals_;
 };

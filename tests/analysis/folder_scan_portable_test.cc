@@ -393,6 +393,54 @@ TEST(folder_scan_portable, every_walker_takes_work_on_a_wide_tree) {
   }
 }
 
+// Work handed over by a walker that was itself handed its work, from a
+// folder below the one it was given, on a top folder given with and without
+// a separator at its end: every row's path text is the one a single walker
+// builds. Each folder open waits a moment, so that walkers hand work over
+// many times during the walk.
+TEST(folder_scan_portable, work_handed_over_twice_keeps_the_path_text) {
+  scoped_temp_tree tree;
+  std::vector<std::string> level = {""};
+  for (int depth = 0; depth < 5; ++depth) {
+    std::vector<std::string> below;
+    for (const std::string& parent : level) {
+      for (int i = 0; i < 3; ++i) {
+        const std::string name = (parent.empty() ? "" : parent + "/") + "level " +
+                                 std::to_string(depth) + "-" + std::to_string(i);
+        tree.folder(name);
+        tree.file(name + "/f", static_cast<std::size_t>(depth + i));
+        below.push_back(name);
+      }
+    }
+    level = std::move(below);
+  }
+  std::string forward_slashes = tree.text();
+  std::replace(forward_slashes.begin(), forward_slashes.end(), '\\', '/');
+  std::vector<std::string> tops = {tree.text(), tree.text() + SEPARATOR, forward_slashes + "/"};
+  for (const std::string& top : tops) {
+    const scan_outcome expected = scan(top, 1);
+    ASSERT_EQ(expected.rows.size(), 363u) << top;
+    for (const unsigned threads : {2u, 8u}) {
+      std::mutex mutex;
+      const std::thread::id top_walker = std::this_thread::get_id();
+      int handed_on = 0;  // hand-overs by walkers that were handed their work
+      const folder_open_observer observer = [&](folder_open kind, const char*) {
+        if (kind == folder_open::duplicate && std::this_thread::get_id() != top_walker) {
+          const std::lock_guard lock(mutex);
+          ++handed_on;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      };
+      set_folder_open_observer(&observer);
+      const scan_outcome outcome = scan(top, threads);
+      set_folder_open_observer(nullptr);
+      EXPECT_TRUE(outcome == expected) << top << ", " << threads << " thread(s):\n"
+                                       << describe(outcome);
+      EXPECT_GT(handed_on, 0) << top << ", " << threads << " thread(s)";
+    }
+  }
+}
+
 // A folder of more files than one walker sizes alone, beside folders that
 // other walkers walk meanwhile: its files' sizes are queried by several
 // walkers, and its row, the rows' order and the totals are those of one
