@@ -165,14 +165,18 @@ fi
 # One round runs each command once, so that a change in the machine's load
 # (a compiler started meanwhile) falls on every command alike. Each round's
 # JSON holds, per command in order, its wall time and its CPU time.
+# Each round starts one command further down the list, so that no command
+# always runs first (after the last command of the round before), which
+# costs the first one measurably on this kind of machine.
 run_rounds() {  # mode count [hyperfine options...]
-  local mode=$1 count=$2 round
+  local mode=$1 count=$2 round i k n=${#commands[@]}
   shift 2
-  local round_args=(--runs 1 --style none "$@")
-  for i in "${!commands[@]}"; do
-    round_args+=(--command-name "${names[$i]}" "${commands[$i]}")
-  done
   for round in $(seq 1 "$count"); do
+    local round_args=(--runs 1 --style none "$@")
+    for k in $(seq 0 $((n - 1))); do
+      i=$(((k + round) % n))
+      round_args+=(--command-name "${names[$i]}" "${commands[$i]}")
+    done
     hyperfine "${round_args[@]}" --export-json "$check/$mode-$round.json" >/dev/null 2>&1
   done
 }
@@ -197,11 +201,12 @@ python3 - "$check" "${names[@]}" <<'PY'
 import glob, json, statistics, sys
 folder, names = sys.argv[1], sys.argv[2:]
 def medians(mode):
-    rounds = [json.load(open(f))["results"] for f in sorted(glob.glob(f"{folder}/{mode}-*.json"))]
+    rounds = [{result["command"]: result for result in json.load(open(f))["results"]}
+              for f in sorted(glob.glob(f"{folder}/{mode}-*.json"))]
     if not rounds:
         return None
-    wall = [statistics.median(r[i]["mean"] for r in rounds) for i in range(len(names))]
-    cpu = [statistics.median(r[i]["user"] + r[i]["system"] for r in rounds) for i in range(len(names))]
+    wall = [statistics.median(r[name]["mean"] for r in rounds) for name in names]
+    cpu = [statistics.median(r[name]["user"] + r[name]["system"] for r in rounds) for name in names]
     return wall, cpu
 tables = {mode: medians(mode) for mode in ("warm", "cold")}
 du = names.index("du -s --apparent-size -B1")

@@ -82,15 +82,19 @@ command -v ncdu >/dev/null && add "ncdu -0 -o /dev/null" "ncdu -0 -o /dev/null T
 command -v gdu >/dev/null && add "gdu -n -p -a" "gdu -n -p -a TREE"
 
 # One round runs every command once on every shape, so that a change in the
-# machine's load falls on every command alike.
+# machine's load falls on every command alike. Each round starts one command
+# further down the list, so that no command always runs first (after another
+# shape's commands), which costs the first one measurably on this kind of
+# machine.
 run_rounds() {  # mode count [hyperfine options...]
-  local mode=$1 count=$2 round shape tree i
+  local mode=$1 count=$2 round shape tree i k n=${#commands[@]}
   shift 2
   for round in $(seq 1 "$count"); do
     for shape in "${shapes[@]}"; do
       tree=$(printf '%q' "$shapes_folder/$shape")
       local round_args=(--runs 1 --style none "$@")
-      for i in "${!commands[@]}"; do
+      for k in $(seq 0 $((n - 1))); do
+        i=$(((k + round) % n))
         round_args+=(--command-name "${names[$i]}" "${commands[$i]//TREE/$tree}")
       done
       hyperfine "${round_args[@]}" --output=null \
@@ -119,12 +123,12 @@ folder, count = sys.argv[1], int(sys.argv[2])
 names, shapes = sys.argv[3:3 + count], sys.argv[3 + count:]
 du = names.index("du -s --apparent-size -B1")
 def medians(mode, shape):
-    rounds = [json.load(open(f))["results"]
+    rounds = [{result["command"]: result for result in json.load(open(f))["results"]}
               for f in sorted(glob.glob(f"{folder}/{mode}-{shape}-*.json"))]
     if not rounds:
         return None
-    wall = [statistics.median(r[i]["mean"] for r in rounds) for i in range(len(names))]
-    cpu = [statistics.median(r[i]["user"] + r[i]["system"] for r in rounds) for i in range(len(names))]
+    wall = [statistics.median(r[name]["mean"] for r in rounds) for name in names]
+    cpu = [statistics.median(r[name]["user"] + r[name]["system"] for r in rounds) for name in names]
     return wall, cpu
 for shape in shapes:
     tables = {mode: medians(mode, shape) for mode in ("warm", "cold")}
