@@ -589,7 +589,7 @@ class walker {
 
   // Ends the scan as failed: what the walk would give is incomplete.
   [[noreturn]] void fail_scan(const char* what, std::size_t path_length,
-                              const std::error_code& reason) {
+                              const std::error_code& reason) const {
     throw std::system_error(reason, std::string(what) + " \"" + path_text(path_length) + '"');
   }
 
@@ -608,18 +608,15 @@ class walker {
   // The path text of the folder whose path is path_[0, length): the text of
   // the folder this walker's piece of work was handed over from, if it was,
   // and that part of path_.
-  std::string path_text(std::size_t length) {
+  std::string path_text(std::size_t length) const {
     if (prefix_ == nullptr) {
       return path_.substr(0, length);
     }
-    prefix_pieces_.clear();
-    for (const path_prefix* part = prefix_.get(); part != nullptr; part = part->parent.get()) {
-      prefix_pieces_.push_back(part);
-    }
     std::string text;
     text.reserve(prefix_->length + length);
-    for (auto part = prefix_pieces_.rbegin(); part != prefix_pieces_.rend(); ++part) {
-      text += (*part)->piece;
+    text.resize(prefix_->length);
+    for (const path_prefix* part = prefix_.get(); part != nullptr; part = part->parent.get()) {
+      part->piece.copy(text.data() + (part->length - part->piece.size()), part->piece.size());
     }
     text.append(path_, 0, length);
     return text;
@@ -894,7 +891,6 @@ class walker {
   // work was handed over; every frame's path is a prefix of it.
   shared_prefix prefix_;
   std::string path_;
-  std::vector<const path_prefix*> prefix_pieces_;  // path_text's, kept for its capacity
   frame_stack stack_;
   folder_handle spare_;  // a descriptor to give up when the process has none left
   held_folders held_;
