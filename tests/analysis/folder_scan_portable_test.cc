@@ -408,7 +408,7 @@ TEST(folder_scan_portable, work_handed_over_twice_keeps_the_path_text) {
         const std::string name = (parent.empty() ? "" : parent + "/") + "level " +
                                  std::to_string(depth) + "-" + std::to_string(i);
         tree.folder(name);
-        tree.file(name + "/f", static_cast<std::size_t>(depth + i));
+        tree.file(name + "/f", static_cast<std::size_t>(depth) + static_cast<std::size_t>(i));
         below.push_back(name);
       }
     }
