@@ -12,9 +12,8 @@ set -euo pipefail
 
 browse_window=$(readlink -f "$1")
 probe=$(readlink -f "$2")
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=wine_support.sh
-source "$here/wine_support.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/wine_support.sh"
 enter_wine_scratch
 prepare_wine
 
