@@ -30,7 +30,7 @@ class stopwatch {
             process_cpu_seconds() - cpu_start_};
   }
 
-  // The time since the start, which the next lap counts from.
+  // elapsed(), after which the stopwatch starts again from now.
   timing lap() {
     const timing time = elapsed();
     wall_start_ = std::chrono::steady_clock::now();
