@@ -14,7 +14,6 @@
 #include <tk.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -24,33 +23,9 @@
 #include "app/column_sort.h"
 #include "app/main_window.h"
 #include "app/tcl_objects.h"
+#include "bench/stopwatch.h"
 
 namespace {
-
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double cpu_seconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const auto seconds = [](const timeval& time) {
-    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
-  };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// Wall and CPU time from construction to each lap.
-struct stopwatch {
-  std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
-  double cpu = cpu_seconds();
-  double lap() {
-    const double elapsed = seconds_since(wall);
-    wall = std::chrono::steady_clock::now();
-    cpu = cpu_seconds();
-    return elapsed;
-  }
-};
 
 main_window* start_window() {
   Tcl_Interp* interp = Tcl_CreateInterp();
@@ -97,9 +72,9 @@ void run_raw(long rows) {
                "  }\n"
                "}\n"
                "fill $tree $rows");
+  const timing fill = watch.elapsed();
   if (status != TCL_OK) std::fprintf(stderr, "table_bench: %s\n", Tcl_GetStringResult(interp));
-  std::printf("%-34s %9.3f s wall %9.3f s cpu\n", "raw Tk insert (Tcl loop)",
-              seconds_since(watch.wall), cpu_seconds() - watch.cpu);
+  std::printf("%-34s %9.3f s wall %9.3f s cpu\n", "raw Tk insert (Tcl loop)", fill.wall, fill.cpu);
 }
 
 void fail(Tcl_Interp* interp) {
@@ -110,10 +85,10 @@ void run_populate(long rows, bool sort) {
   main_window* window = start_window();
   Tcl_Interp* interp = window->interp;
   fill_results(*window, rows);
-  const stopwatch fill_watch;
-  if (populate_treeview(*window) != TCL_OK) fail(interp);
-  std::printf("%-34s %9.3f s wall %9.3f s cpu\n", "populate_treeview",
-              seconds_since(fill_watch.wall), cpu_seconds() - fill_watch.cpu);
+  const timing fill = timed([&] {
+    if (populate_treeview(*window) != TCL_OK) fail(interp);
+  });
+  std::printf("%-34s %9.3f s wall %9.3f s cpu\n", "populate_treeview", fill.wall, fill.cpu);
   if (!sort) return;
   Tcl_Eval(interp, "update");
   std::printf("%-24s %8s %8s %8s %8s %8s %8s\n", "sort (s)", "order", "reorder", "arrow", "repaint",
@@ -124,17 +99,17 @@ void run_populate(long rows, bool sort) {
       stopwatch watch;
       const stopwatch total = watch;
       std::vector<std::uint32_t> order = sorted_order(window->table, column, reverse);
-      const double order_time = watch.lap();
+      const double order_time = watch.lap().wall;
       if (show_order(window->table, std::move(order)) != TCL_OK) fail(interp);
-      const double reorder_time = watch.lap();
+      const double reorder_time = watch.lap().wall;
       if (show_sort_arrow(window->table, column, reverse) != TCL_OK) fail(interp);
-      const double arrow_time = watch.lap();
+      const double arrow_time = watch.lap().wall;
       if (Tcl_Eval(interp, "update idletasks") != TCL_OK) fail(interp);
-      const double repaint_time = watch.lap();
+      const double repaint_time = watch.lap().wall;
+      const timing all_steps = total.elapsed();
       const std::string label = std::string(column) + (reverse ? " desc" : " asc");
       std::printf("%-24s %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f\n", label.c_str(), order_time,
-                  reorder_time, arrow_time, repaint_time, seconds_since(total.wall),
-                  cpu_seconds() - total.cpu);
+                  reorder_time, arrow_time, repaint_time, all_steps.wall, all_steps.cpu);
     }
   }
   // The same clicks through the heading command, as the user makes them.
@@ -143,13 +118,12 @@ void run_populate(long rows, bool sort) {
       const stopwatch watch;
       const tcl_ref command(sort_heading_command(column));
       if (Tcl_EvalObjEx(interp, command.get(), TCL_EVAL_GLOBAL) != TCL_OK) fail(interp);
-      const double sort_wall = seconds_since(watch.wall);
-      const double sort_cpu = cpu_seconds() - watch.cpu;
+      const timing click = watch.elapsed();
       if (Tcl_Eval(interp, "update idletasks") != TCL_OK) fail(interp);
+      const timing with_repaint = watch.elapsed();
       const std::string label = std::string("click ") + column + " " + direction;
       std::printf("%-24s sort %6.3f s wall %6.3f s cpu; with repaint %6.3f s wall %6.3f s cpu\n",
-                  label.c_str(), sort_wall, sort_cpu, seconds_since(watch.wall),
-                  cpu_seconds() - watch.cpu);
+                  label.c_str(), click.wall, click.cpu, with_repaint.wall, with_repaint.cpu);
     }
   }
 }

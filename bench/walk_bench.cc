@@ -7,12 +7,10 @@
 // round by round (default 7 rounds each); the output gives the median wall
 // and CPU times (CPU of the whole process, every thread) and their ratios.
 // Run it under an X display (scripts/with-display.sh).
-#include <sys/resource.h>
 #include <tcl.h>
 #include <tk.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -20,31 +18,9 @@
 
 #include "app/main_window.h"
 #include "app/tcl_objects.h"
+#include "bench/stopwatch.h"
 
 namespace {
-
-double cpu_seconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const auto seconds = [](const timeval& time) {
-    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
-  };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-struct timing {
-  double wall = 0;
-  double cpu = 0;
-};
-
-template <typename action_type>
-timing timed(action_type action) {
-  const auto wall = std::chrono::steady_clock::now();
-  const double cpu = cpu_seconds();
-  action();
-  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count(),
-          cpu_seconds() - cpu};
-}
 
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());

@@ -17,16 +17,10 @@ set -euo pipefail
 folder=$(readlink -f "$1")
 rounds=${2:-9}
 root=$(cd "$(dirname "$0")/.." && pwd)
-if [[ -z ${DISPLAY:-} ]]; then
-  exec "$root/scripts/with-display.sh" "$0" "$@"
-fi
-# shellcheck source=../tests/support/run_and_close.sh
-source "$root/tests/support/run_and_close.sh"  # fail, title
 # shellcheck source=../tests/windows/wine_support.sh
 source "$root/tests/windows/wine_support.sh"
-enter_empty_folder
-top=$work
-trap 'stop_wine; rm -rf "$top"' EXIT
+run_on_a_display "$0" "$@"
+enter_wine_scratch
 export WINEDLLOVERRIDES="winemenubuilder.exe=d"
 
 "$root/scripts/setup.sh" bc time >/dev/null

@@ -12,30 +12,12 @@
 #include <vector>
 
 #include "settings/window_settings.h"
+#include "tests/settings/tk_geometry_judge.h"
 
 namespace {
 
 void check(bool condition) {
   if (!condition) std::abort();
-}
-
-// Accepts what Tk takes as a geometry, "WxH" or "WxH+X+Y" in decimal (a
-// minus allowed in the position), and rejects the rest in Tk's words.
-std::optional<std::string> judge_as_tk(const std::string& geometry) {
-  std::size_t at = 0;
-  auto number = [&](bool signed_number) {
-    if (signed_number && at < geometry.size() && geometry[at] == '-') ++at;
-    const std::size_t start = at;
-    while (at < geometry.size() && geometry[at] >= '0' && geometry[at] <= '9') ++at;
-    return at > start;
-  };
-  auto literal = [&](char c) { return at < geometry.size() && geometry[at++] == c; };
-  bool valid = number(false) && literal('x') && number(false);
-  if (valid && at < geometry.size()) {
-    valid = literal('+') && number(true) && literal('+') && number(true) && at == geometry.size();
-  }
-  if (valid) return std::nullopt;
-  return "bad geometry specifier \"" + geometry + "\"";
 }
 
 }  // namespace
@@ -49,14 +31,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   window_port window;
   window.request_geometry = [&](const std::string& geometry) {
     requests.push_back(geometry);
-    return judge_as_tk(geometry);
+    return judge_geometry_as_tk(geometry);
   };
   window.current_geometry = [] { return geometry_reading{window_geometry{}, {}}; };
   std::ostringstream out;
   load_window_settings(window, out);
   const std::string printed = out.str();
   if (printed.empty()) {
-    check(requests.size() == 1 && !judge_as_tk(requests[0]));
+    check(requests.size() == 1 && !judge_geometry_as_tk(requests[0]));
   } else {
     const std::string prefix = "Error loading window settings: ";
     check(printed.compare(0, prefix.size(), prefix) == 0);

@@ -265,6 +265,20 @@ std::vector<int> leave_free_descriptors(int free) {
   return held;
 }
 
+// A chain of 40 levels below "chain", deeper than a walker keeps open; each
+// level holds an empty folder beside the next level and a file of as many
+// bytes as its depth.
+void make_chain_with_side_folders(const temp_tree& tree) {
+  tree.folder("chain");
+  tree.chain("chain", "level", 40, [](int depth, int fd) {
+    ASSERT_EQ(::mkdirat(fd, "side", 0755), 0);
+    const int file = ::openat(fd, "side_file", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(::ftruncate(file, depth), 0);
+    ::close(file);
+  });
+}
+
 // Running out of descriptors is not an unreadable folder: with a limit of 12
 // descriptors, and with only two or four left free (fewer than the walk
 // would like to hold), every thread count lists every folder of a tree
@@ -282,14 +296,7 @@ TEST(scan_folder, a_low_descriptor_limit_loses_no_folder) {
     folders.push_back(name);
     tree.file(name + "/file", std::uniform_int_distribution<std::uint64_t>(1, 1000)(random));
   }
-  tree.folder("chain");
-  tree.chain("chain", "level", 40, [](int depth, int fd) {
-    ASSERT_EQ(::mkdirat(fd, "side", 0755), 0);
-    const int file = ::openat(fd, "side_file", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    ASSERT_GE(file, 0);
-    ASSERT_EQ(::ftruncate(file, depth), 0);
-    ::close(file);
-  });
+  make_chain_with_side_folders(tree);
   ASSERT_FALSE(::testing::Test::HasFailure());
   const scan_outcome expected = scan(tree.root(), 1);
   ASSERT_EQ(expected.rows.size(), 240u);  // 200 folders and 40 chain levels hold files
@@ -629,14 +636,7 @@ void make_deep_and_wide_tree(const temp_tree& tree) {
     tree.folder(name + "/below");
     tree.file(name + "/below/f", 1);
   }
-  tree.folder("chain");
-  tree.chain("chain", "level", 40, [](int depth, int fd) {
-    ASSERT_EQ(::mkdirat(fd, "side", 0755), 0);
-    const int file = ::openat(fd, "side_file", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    ASSERT_GE(file, 0);
-    ASSERT_EQ(::ftruncate(file, depth), 0);
-    ::close(file);
-  });
+  make_chain_with_side_folders(tree);
 }
 
 // The most descriptors the scans held while it lives: the count of open

@@ -18,23 +18,6 @@ window_port fake_window::port() {
   return port;
 }
 
-std::optional<std::string> fake_window::tk_judge(const std::string& geometry) {
-  std::size_t at = 0;
-  auto number = [&](bool signed_number) {
-    if (signed_number && at < geometry.size() && geometry[at] == '-') ++at;
-    const std::size_t start = at;
-    while (at < geometry.size() && geometry[at] >= '0' && geometry[at] <= '9') ++at;
-    return at > start;
-  };
-  auto literal = [&](char c) { return at < geometry.size() && geometry[at++] == c; };
-  bool valid = number(false) && literal('x') && number(false);
-  if (valid && at < geometry.size()) {
-    valid = literal('+') && number(true) && literal('+') && number(true) && at == geometry.size();
-  }
-  if (valid) return std::nullopt;
-  return "bad geometry specifier \"" + geometry + "\"";
-}
-
 void write_file(const fs::path& path, const std::string& bytes) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file << bytes;

@@ -10,19 +10,17 @@
 #include <vector>
 
 #include "settings/window_settings.h"
+#include "tests/settings/tk_geometry_judge.h"
 #include "tests/support/temp_folder.h"
 
-// A window that records every geometry request. By default it accepts
-// "WxH" and "WxH+X+Y" with decimal numbers (a minus allowed in the position)
-// and rejects anything else with Tk's wording.
+// A window that records every geometry request. By default it judges each
+// as Tk does (judge_geometry_as_tk).
 struct fake_window {
   std::vector<std::string> requests;
-  std::function<std::optional<std::string>(const std::string&)> judge = tk_judge;
+  std::function<std::optional<std::string>(const std::string&)> judge = judge_geometry_as_tk;
   geometry_reading current{window_geometry{}, {}};
 
   window_port port();
-
-  static std::optional<std::string> tk_judge(const std::string& geometry);
 };
 
 void write_file(const std::filesystem::path& path, const std::string& bytes);

@@ -153,44 +153,39 @@ TEST(load_window_settings, file_swapped_for_a_fifo_never_blocks) {
       30);
 }
 
-// A lock that is never given up (a saver stopped in the middle) delays a
-// load by a bounded time, after which the file is read anyway.
-TEST(load_window_settings, a_lock_never_given_up_delays_the_load_only_briefly) {
+// With PREVIOUS as the settings file, whose lock a child takes and never
+// gives up (as a saver stopped in the middle would), runs action in that
+// child and fails the test unless it gives expected within 10 s.
+void expect_with_the_lock_never_given_up(const std::function<std::string()>& action,
+                                         const std::string& expected) {
   scoped_temp_cwd scratch;
   write_file(SETTINGS_FILE, PREVIOUS);
   expect_passes_in_time(
-      [] {
+      [&] {
         const int holder = ::open(SETTINGS_FILE, O_RDONLY | O_CLOEXEC);
         if (holder < 0 || ::flock(holder, LOCK_EX) != 0) {
           return child_report{child_report::kind::failed, "cannot hold the lock"};
         }
-        const std::string outcome = load_outcome();
-        return child_report{outcome == "request 640x480+1+2\n" ? child_report::kind::passed
-                                                               : child_report::kind::failed,
-                            outcome};
+        const std::string outcome = action();
+        return child_report{
+            outcome == expected ? child_report::kind::passed : child_report::kind::failed, outcome};
       },
       10);
+}
+
+// A lock that is never given up delays a load by a bounded time, after
+// which the file is read anyway.
+TEST(load_window_settings, a_lock_never_given_up_delays_the_load_only_briefly) {
+  expect_with_the_lock_never_given_up(load_outcome, "request 640x480+1+2\n");
 }
 
 // A save that cannot take the lock within the bounded wait leaves the file
 // as it was and says so, instead of waiting for ever on close.
 TEST(save_window_settings, a_lock_never_given_up_fails_the_save_and_keeps_the_file) {
-  scoped_temp_cwd scratch;
-  write_file(SETTINGS_FILE, PREVIOUS);
-  expect_passes_in_time(
-      [] {
-        const int holder = ::open(SETTINGS_FILE, O_RDONLY | O_CLOEXEC);
-        if (holder < 0 || ::flock(holder, LOCK_EX) != 0) {
-          return child_report{child_report::kind::failed, "cannot hold the lock"};
-        }
-        const std::string outcome = save_output() + read_file(SETTINGS_FILE);
-        const std::string expected = "Error saving window settings: cannot write " +
-                                     std::string(SETTINGS_FILE) + ": " +
-                                     std::strerror(EWOULDBLOCK) + "\n" + PREVIOUS;
-        return child_report{
-            outcome == expected ? child_report::kind::passed : child_report::kind::failed, outcome};
-      },
-      10);
+  expect_with_the_lock_never_given_up([] { return save_output() + read_file(SETTINGS_FILE); },
+                                      "Error saving window settings: cannot write " +
+                                          std::string(SETTINGS_FILE) + ": " +
+                                          std::strerror(EWOULDBLOCK) + "\n" + PREVIOUS);
 }
 
 TEST(save_window_settings, writes_the_file_a_link_names) {

@@ -1,5 +1,6 @@
 # Sourced by the end-to-end scripts: fail, enter_empty_folder, and
-# run_and_close for one run of the real program under X.
+# run_and_close for one run of the real program under X, with the waits it is
+# made of (wait_for_window, end_within).
 
 title="Dravik Folder and Subfolder Analyzer - example.com"  # WINDOW_TITLE in app/main_window.h
 
@@ -33,16 +34,37 @@ run_and_close() {
     cat run.err >&2
     fail "no window titled \"$title\" within $window_seconds s"
   fi
-  local _
-  for _ in $(seq $((exit_seconds * 10))); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$pid" 2>/dev/null; then
-    kill "$pid"
-    fail "still running $exit_seconds s after the close request"
-  fi
+  end_within "$pid" "$exit_seconds" || fail "still running $exit_seconds s after the close request"
   local status=0
   wait "$pid" || status=$?
   [[ $status -eq 0 ]] || { cat run.err >&2; fail "exit status $status"; }
+}
+
+# end_within PID SECONDS: waits up to SECONDS for the child PID to end; if it
+# is still running then, kills it and returns 1. Its status is left for wait.
+end_within() {
+  local pid=$1 _
+  for _ in $(seq $(($2 * 10))); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null || return 0
+  kill "$pid"
+  return 1
+}
+
+# wait_for_window TITLE SECONDS: prints the X id of the window titled TITLE
+# once it shows, looking every 0.1 s; returns 1 with nothing printed if none
+# shows within SECONDS.
+wait_for_window() {
+  local id _
+  for _ in $(seq $(($2 * 10))); do
+    id=$(xwininfo -root -tree | awk -v t="\"$1\"" 'index($0, t) { print $1; exit }')
+    if [[ -n $id ]]; then
+      echo "$id"
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
 }

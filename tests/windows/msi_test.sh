@@ -18,17 +18,10 @@ set -euo pipefail
 dist=$(readlink -f "$1")
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../.." && pwd)
-if [[ -z ${DISPLAY:-} ]]; then
-  exec "$root/scripts/with-display.sh" "$0" "$@"
-fi
-# shellcheck source=../support/run_and_close.sh
-source "$here/../support/run_and_close.sh"  # fail, title
 # shellcheck source=wine_support.sh
 source "$here/wine_support.sh"
-enter_empty_folder
-top=$work
-trap 'stop_wine; rm -rf "$top"' EXIT
-step() { printf -- '-- %s\n' "$*"; }
+run_on_a_display "$0" "$@"
+enter_wine_scratch
 unset WINEPREFIX
 # No menu entries or file associations of the host's desktop from wine.
 export WINEDLLOVERRIDES="winemenubuilder.exe=d"

@@ -19,16 +19,10 @@ set -euo pipefail
 dist=$(readlink -f "$1")
 build_bin=${2:+$(readlink -f "$2")}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-if [[ -z ${DISPLAY:-} ]]; then
-  exec "$here/../../scripts/with-display.sh" "$0" "$@"
-fi
-# shellcheck source=../support/run_and_close.sh
-source "$here/../support/run_and_close.sh"
 # shellcheck source=wine_support.sh
 source "$here/wine_support.sh"
-enter_empty_folder
-top=$work
-trap 'stop_wine; rm -rf "$top"' EXIT
+run_on_a_display "$0" "$@"
+enter_wine_scratch
 
 zip=$(ls "$dist"/folder-analyzer-*-windows-x86_64.zip)
 deb=$(ls "$dist"/folder-analyzer_*_amd64.deb)
@@ -96,13 +90,8 @@ printf '#!/bin/sh\nPATH="%s:$PATH" exec %s\n' "$scratch/usr/bin" "$command" >"$t
 chmod +x "$top/menu-entry"
 # A closer for run_and_close that looks at the window's class and icon first.
 check_identity_then_close() {
-  local id="" _
-  for _ in $(seq $(($2 * 10))); do
-    id=$(xwininfo -root -tree | awk -v t="\"$1\"" 'index($0, t) { print $1; exit }')
-    [[ -n $id ]] && break
-    sleep 0.1
-  done
-  [[ -n $id ]] || return 1
+  local id _
+  id=$(wait_for_window "$1" "$2") || return 1
   xprop -id "$id" WM_CLASS | grep -q "\"$wm_class\"\$" ||
     fail "the window's class is not StartupWMClass=$wm_class: $(xprop -id "$id" WM_CLASS)"
   local icons=""

@@ -18,14 +18,9 @@ program=$(readlink -f "$1")
 window_script=$(readlink -f "$2")
 version=$3
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-# shellcheck source=../support/run_and_close.sh
-source "$here/../support/run_and_close.sh"  # fail, title
 # shellcheck source=wine_support.sh
 source "$here/wine_support.sh"
-enter_empty_folder
-top=$work
-trap 'stop_wine; rm -rf "$top"' EXIT
-step() { printf -- '-- %s\n' "$*"; }
+enter_wine_scratch
 unset WINEPREFIX
 
 step "1. resources"
@@ -58,13 +53,8 @@ prepare_wine
 step "2. the window's icon"
 # A closer for run_and_close that looks at the window before it closes it.
 check_icon_then_close() {
-  local id="" _
-  for _ in $(seq $(($2 * 10))); do
-    id=$(xwininfo -root -tree | awk -v t="\"$1\"" 'index($0, t) { print $1; exit }')
-    [[ -n $id ]] && break
-    sleep 0.1
-  done
-  [[ -n $id ]] || return 1
+  local id _
+  id=$(wait_for_window "$1" "$2") || return 1
   local icon=""
   for _ in $(seq 100); do
     icon=$(xprop -id "$id" -notype 32x _NET_WM_ICON 2>/dev/null) || true

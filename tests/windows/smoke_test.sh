@@ -18,14 +18,9 @@ set -euo pipefail
 program=$(readlink -f "$1")
 window_script=$(readlink -f "$2")
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-# shellcheck source=../support/run_and_close.sh
-source "$here/../support/run_and_close.sh"  # fail, title
 # shellcheck source=wine_support.sh
 source "$here/wine_support.sh"
-enter_empty_folder
-top=$work
-trap 'stop_wine; rm -rf "$top"' EXIT
-step() { printf -- '-- %s\n' "$*"; }
+enter_wine_scratch
 
 step "0. GUI subsystem"
 headers=$(x86_64-w64-mingw32-objdump -p "$program")

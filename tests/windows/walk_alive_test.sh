@@ -12,14 +12,9 @@ set -euo pipefail
 
 browse_window=$(readlink -f "$1")
 probe=$(readlink -f "$2")
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-# shellcheck source=../support/run_and_close.sh
-source "$here/../support/run_and_close.sh"  # fail, title
 # shellcheck source=wine_support.sh
-source "$here/wine_support.sh"
-enter_empty_folder
-top=$work
-trap 'stop_wine; rm -rf "$top"' EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/wine_support.sh"
+enter_wine_scratch
 prepare_wine
 
 mkdir "$top/tree" && echo x >"$top/tree/file"
@@ -30,14 +25,7 @@ status=0
 timeout 180 wine "$probe" "$title" "${PING_SECONDS:-12}" >probe.out 2>probe.err || status=$?
 tr -d '\r' <probe.out
 [[ $status -eq 0 ]] || { cat probe.err >&2; kill "$pid" 2>/dev/null; fail "the window did not answer every ping in time"; }
-for _ in $(seq 100); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 "$pid" 2>/dev/null; then
-  kill "$pid"
-  fail "still running 10 s after the close request during the walk"
-fi
+end_within "$pid" 10 || fail "still running 10 s after the close request during the walk"
 wait "$pid" || { cat run.err >&2; fail "browse_window ended with status $?"; }
 [[ -s gui_settings.json ]] || fail "no settings file written on close during the walk"
 echo "closed during the walk; settings: $(cat gui_settings.json)"
