@@ -11,8 +11,8 @@
 #      its geometry in the settings folder;
 #   3. an installer of a higher version replaces it in place: one uninstall
 #      entry, of the new version, and the new files in the same folder;
-#   4. the uninstall removes every installed file and the shortcut (the
-#      user's settings file stays).
+#   4. the uninstall removes every installed file and folder and the
+#      shortcut (the user's settings file stays).
 set -euo pipefail
 
 dist=$(readlink -f "$1")
@@ -101,8 +101,8 @@ echo "one uninstall entry, version $display_version, in the same folder"
 
 step "4. uninstall"
 msiexec /x "Z:$top/higher.msi" /qn
-left=$(find "$programs" -type f 2>/dev/null || true)
-[[ -z $left ]] || fail "files left after the uninstall: $left"
+left=$(find "$programs" 2>/dev/null || true)
+[[ -z $left ]] || fail "files or folders left after the uninstall: $left"
 [[ ! -e $shortcut ]] || fail "the shortcut is left after the uninstall"
 [[ -z $(installed_entries) ]] || fail "the uninstall entry is left"
 echo "removed; the settings folder keeps: $(ls "$settings")"
