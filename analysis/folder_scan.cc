@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -203,22 +204,79 @@ using segment_list = std::list<folder_row_list>;
 // The path text of a folder handed over from one walker to another, shared
 // by the taker and by whatever it hands over in turn, so that no hand-over
 // copies the path from the top: a piece of text after the text its parent
-// holds, the part of the path that the giver walked itself.
-struct path_prefix {
-  std::shared_ptr<const path_prefix> parent;
-  std::string piece;
-  std::size_t length = 0;  // of the whole text, the parent's and the piece
+// holds, the part of the path that the giver walked itself. Held only
+// through path_prefix.
+struct path_piece {
+  mutable std::atomic<std::size_t> holders{1};
+  const path_piece* parent = nullptr;  // one of its holders
+  std::string text;
+  std::size_t length = 0;  // of the whole path text, the parent's and this piece
   bool ends_with_separator = false;
 };
 
-using shared_prefix = std::shared_ptr<const path_prefix>;
+// A hold on a path piece, or on none (the walk from the top). The last
+// holder of a piece frees it, and its parents that nobody else holds, one
+// after the other, however long the line of pieces.
+class path_prefix {
+ public:
+  path_prefix() = default;
+  path_prefix(const path_prefix& other) : piece_(other.share()) {}
+  path_prefix(path_prefix&& other) noexcept : piece_(std::exchange(other.piece_, nullptr)) {}
+  path_prefix& operator=(path_prefix other) noexcept {
+    std::swap(piece_, other.piece_);
+    return *this;
+  }
+  ~path_prefix() { let_go(piece_); }
+
+  // A new piece after this prefix: text, which is not empty.
+  path_prefix extended(std::string_view text) const {
+    auto piece = std::make_unique<path_piece>();
+    piece->text = text;
+    piece->length = length() + text.size();
+    piece->ends_with_separator = is_path_separator(text.back());
+    piece->parent = share();
+    return path_prefix(piece.release());
+  }
+
+  bool empty() const { return piece_ == nullptr; }
+  std::size_t length() const { return piece_ == nullptr ? 0 : piece_->length; }
+  bool ends_with_separator() const { return piece_ != nullptr && piece_->ends_with_separator; }
+
+  // Copies the whole text into the first length() characters of out.
+  void copy_to(char* out) const {
+    for (const path_piece* part = piece_; part != nullptr; part = part->parent) {
+      part->text.copy(out + (part->length - part->text.size()), part->text.size());
+    }
+  }
+
+ private:
+  explicit path_prefix(const path_piece* adopted) : piece_(adopted) {}
+
+  // The piece, held once more.
+  const path_piece* share() const {
+    if (piece_ != nullptr) {
+      piece_->holders.fetch_add(1, std::memory_order_relaxed);
+    }
+    return piece_;
+  }
+
+  static void let_go(const path_piece* piece) {
+    while (piece != nullptr && piece->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      const path_piece* parent = piece->parent;
+      delete piece;
+      piece = parent;
+    }
+  }
+
+  const path_piece* piece_ = nullptr;
+};
 
 // A run of sibling subtrees handed from one walker to another: the parent's
 // frame, opened anew, with only the subfolders still to walk, and the rows
 // they produce. The donor has reserved the taker's share of descriptors and
 // handed it a spare one.
 struct walk_task {
-  shared_prefix path;  // of first's folder; first.path_length is 0
+  path_prefix path;  // of first's folder; first.path_length is 0
   frame first;
   folder_handle spare;
   segment_list::iterator segment;  // where its rows go
@@ -488,7 +546,7 @@ class walker {
     if (pool_ != nullptr) {
       rows_segment_ = pool_->first_segment_position();
     }
-    prefix_ = nullptr;
+    prefix_ = {};
     path_ = folder_path;
     handed_at_.reset();
     held_.reset(budget_.per_walker(), 0);
@@ -597,7 +655,7 @@ class walker {
   // path_[0, parent_length).
   void enter(std::size_t parent_length, const std::string& name) {
     path_.resize(parent_length);
-    const bool separated = path_.empty() ? prefix_ == nullptr || prefix_->ends_with_separator
+    const bool separated = path_.empty() ? prefix_.empty() || prefix_.ends_with_separator()
                                          : is_path_separator(path_.back());
     if (!separated) {
       path_ += PATH_SEPARATOR;
@@ -609,15 +667,13 @@ class walker {
   // the folder this walker's piece of work was handed over from, if it was,
   // and that part of path_.
   std::string path_text(std::size_t length) const {
-    if (prefix_ == nullptr) {
+    if (prefix_.empty()) {
       return path_.substr(0, length);
     }
     std::string text;
-    text.reserve(prefix_->length + length);
-    text.resize(prefix_->length);
-    for (const path_prefix* part = prefix_.get(); part != nullptr; part = part->parent.get()) {
-      part->piece.copy(text.data() + (part->length - part->piece.size()), part->piece.size());
-    }
+    text.reserve(prefix_.length() + length);
+    text.resize(prefix_.length());
+    prefix_.copy_to(text.data());
     text.append(path_, 0, length);
     return text;
   }
@@ -625,16 +681,11 @@ class walker {
   // The shared text of the path path_[0, length), for work handed over from
   // that folder: a piece after this walker's own prefix, with the part of
   // path_ this walker walked itself.
-  shared_prefix prefix_of(std::size_t length) const {
+  path_prefix prefix_of(std::size_t length) const {
     if (length == 0) {
       return prefix_;
     }
-    auto made = std::make_shared<path_prefix>();
-    made->parent = prefix_;
-    made->piece.assign(path_, 0, length);
-    made->length = (prefix_ == nullptr ? 0 : prefix_->length) + length;
-    made->ends_with_separator = is_path_separator(path_[length - 1]);
-    return made;
+    return prefix_.extended(std::string_view(path_).substr(0, length));
   }
 
   // After the process ran out of descriptors: closes one of this walker's
@@ -861,7 +912,7 @@ class walker {
       }
       split += giver.pending() / 2;
     }
-    shared_prefix path = prefix_of(giver.path_length);
+    path_prefix path = prefix_of(giver.path_length);
     if (!budget_.try_reserve()) {
       return false;
     }
@@ -889,7 +940,7 @@ class walker {
   segment_list::iterator rows_segment_;
   // The path of the folder last visited, after prefix_ when this piece of
   // work was handed over; every frame's path is a prefix of it.
-  shared_prefix prefix_;
+  path_prefix prefix_;
   std::string path_;
   frame_stack stack_;
   folder_handle spare_;  // a descriptor to give up when the process has none left
