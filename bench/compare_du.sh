@@ -197,18 +197,11 @@ if [[ $cold_runs -gt 0 ]]; then
 fi
 echo "Load after: $(cut -d' ' -f1-3 /proc/loadavg)."
 
-python3 - "$check" "${names[@]}" <<'PY'
-import glob, json, statistics, sys
+PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$root/bench" python3 - "$check" "${names[@]}" <<'PY'
+import sys
+from round_medians import medians
 folder, names = sys.argv[1], sys.argv[2:]
-def medians(mode):
-    rounds = [{result["command"]: result for result in json.load(open(f))["results"]}
-              for f in sorted(glob.glob(f"{folder}/{mode}-*.json"))]
-    if not rounds:
-        return None
-    wall = [statistics.median(r[name]["mean"] for r in rounds) for name in names]
-    cpu = [statistics.median(r[name]["user"] + r[name]["system"] for r in rounds) for name in names]
-    return wall, cpu
-tables = {mode: medians(mode) for mode in ("warm", "cold")}
+tables = {mode: medians(f"{folder}/{mode}-*.json", names) for mode in ("warm", "cold")}
 du = names.index("du -s --apparent-size -B1")
 header = f"{'command':32}"
 for mode, table in tables.items():

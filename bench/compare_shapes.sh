@@ -117,21 +117,14 @@ if [[ $cold_runs -gt 0 ]]; then
 fi
 echo "Load after: $(cut -d' ' -f1-3 /proc/loadavg)."
 
-python3 - "$work" "${#names[@]}" "${names[@]}" "${shapes[@]}" <<'PY'
-import glob, json, statistics, sys
+PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$root/bench" python3 - "$work" "${#names[@]}" "${names[@]}" "${shapes[@]}" <<'PY'
+import sys
+from round_medians import medians
 folder, count = sys.argv[1], int(sys.argv[2])
 names, shapes = sys.argv[3:3 + count], sys.argv[3 + count:]
 du = names.index("du -s --apparent-size -B1")
-def medians(mode, shape):
-    rounds = [{result["command"]: result for result in json.load(open(f))["results"]}
-              for f in sorted(glob.glob(f"{folder}/{mode}-{shape}-*.json"))]
-    if not rounds:
-        return None
-    wall = [statistics.median(r[name]["mean"] for r in rounds) for name in names]
-    cpu = [statistics.median(r[name]["user"] + r[name]["system"] for r in rounds) for name in names]
-    return wall, cpu
 for shape in shapes:
-    tables = {mode: medians(mode, shape) for mode in ("warm", "cold")}
+    tables = {mode: medians(f"{folder}/{mode}-{shape}-*.json", names) for mode in ("warm", "cold")}
     tables = {mode: table for mode, table in tables.items() if table}
     print()
     header = f"{shape:32}"
