@@ -7,6 +7,14 @@ if(ANALYZER_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(ANALYZER_TSAN)
+  if(ANALYZER_SANITIZE)
+    message(FATAL_ERROR "ANALYZER_TSAN and ANALYZER_SANITIZE exclude each other")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 if(ANALYZER_FUZZ)
   # Coverage instrumentation for the libraries under test; the fuzz targets
   # themselves link libFuzzer's main.

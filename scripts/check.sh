@@ -11,8 +11,15 @@
 #             the window and the release checks), then the packages made and
 #             checked, the installer under wine's msiexec
 #   format    every C++ file of the project against .clang-format
-# Each step but format runs the presets of its name (CMakePresets.json) in
-# build-<step>/ (build-asan/ for sanitize; tidy also tidy-windows).
+#   stress    the tests of threads, timers and locks (STRESS_TESTS), each run
+#             STRESS_REPEAT (default 20) times in a row while busy loops,
+#             5 per core, compete for the machine: a test that holds only
+#             when the scheduler is kind fails here
+#   tsan      the scan's tests and the window's tests, a close during a walk
+#             included, under ThreadSanitizer; any report fails the step
+# Each step but format and stress runs the presets of its name
+# (CMakePresets.json) in build-<step>/ (build-asan/ for sanitize; tidy also
+# tidy-windows); stress runs the release preset's tests in build/.
 # Usage: scripts/check.sh [step...]   (no step: all of them, in that order)
 set -euo pipefail
 
@@ -20,7 +27,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 steps=("$@")
 if [[ ${#steps[@]} -eq 0 ]]; then
-  steps=(sanitize fuzz tidy windows format)
+  steps=(sanitize fuzz tidy windows format stress tsan)
 fi
 
 # The packages each step needs beyond those of the test suite.
@@ -30,11 +37,13 @@ declare -A step_packages=(
   [tidy]="clang clang-tidy g++-mingw-w64-x86-64-posix googletest"
   [windows]="g++-mingw-w64-x86-64-posix wine64 wine googletest dpkg-dev unzip icoutils x11-utils wixl msitools lintian desktop-file-utils"
   [format]="clang-format"
+  [stress]=""
+  [tsan]=""
 )
 needed=()
 for step in "${steps[@]}"; do
   if [[ ! -v "step_packages[$step]" ]]; then
-    echo "unknown step: $step (sanitize, fuzz, tidy, windows, format)" >&2
+    echo "unknown step: $step (sanitize, fuzz, tidy, windows, format, stress, tsan)" >&2
     exit 2
   fi
   read -ra step_needs <<<"${step_packages[$step]}"
@@ -133,6 +142,49 @@ run_format() {
     return 1
   fi
   echo "clang-format: all ${#files[@]} files match .clang-format"
+}
+
+# The tests whose outcome a busy scheduler could change: the scan's walkers,
+# hand-overs and shared sizing, the window's walk (its input lock, its
+# repaint, its timers) and the tooltip's delay, and the settings file's lock.
+STRESS_TESTS='^folder_scan_portable\.(parallel|every_walker|work_handed|a_huge_folder)'\
+'|^scan_folder\.(a_chain_is_not_handed|a_folder_swapped)|^huge_folder\.'\
+'|^gui_test\.(labels_and_rows_are_blank|failed_scan|a_chosen_folder_that_cannot)'\
+'|^window_input_test\.(.*(walk|scan)|resting_on_a_row|tooltip_hides|a_browse_gives)'\
+'|^(load|save)_window_settings\.(waits_for|a_load_during|savers_racing)'
+
+run_stress() {
+  local started=$SECONDS repeat="${STRESS_REPEAT:-20}" cores busy=() i
+  banner "tests of threads, timers and locks, ${repeat} times each, beside a competing load"
+  cmake --preset release >/dev/null
+  cmake --build --preset release
+  cores=$(nproc)
+  # The competing load, always ended with the step, whatever its outcome.
+  stop_busy() {
+    [[ ${#busy[@]} -eq 0 ]] || kill "${busy[@]}" 2>/dev/null || true
+    wait "${busy[@]}" 2>/dev/null || true
+    busy=()
+  }
+  trap stop_busy EXIT
+  for ((i = 0; i < 5 * cores; ++i)); do
+    (while :; do :; done) &
+    busy+=($!)
+  done
+  echo "${#busy[@]} busy loops on ${cores} cores"
+  local status=0
+  scripts/with-display.sh ctest --test-dir build -R "$STRESS_TESTS" \
+    --repeat "until-fail:$repeat" --output-on-failure --timeout 300 -j "$cores" || status=$?
+  stop_busy
+  trap - EXIT
+  echo "stress gate: $((SECONDS - started)) s"
+  return "$status"
+}
+
+run_tsan() {
+  local started=$SECONDS
+  banner "the scan's and the window's tests under ThreadSanitizer"
+  scripts/with-display.sh cmake --workflow --preset tsan
+  echo "tsan gate: $((SECONDS - started)) s"
 }
 
 for step in "${steps[@]}"; do

@@ -11,6 +11,7 @@ packages=(
   nlohmann-json3-dev     # the settings file
   libgtest-dev           # the unit tests
   libx11-dev xvfb        # the end-to-end tests' window closer, and an X server for GUI tests
+  libxtst-dev            # real keys and clicks in the window's input tests
   python3                # the scan's reference walk
   acl                    # setfacl, for the settings file's ACL test
 )

@@ -3,6 +3,8 @@
 // After gtest: Xlib defines macros (None, Bool) that gtest uses as names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <tk.h>
 
 #include <chrono>
@@ -388,6 +390,54 @@ TEST_F(window_input_test, keys_right_click_and_wheel_queued_during_a_walk_are_dr
 
 namespace {
 
+// Input made through the X server's test extension: the window gets it as
+// it gets a person's keys and clicks, over its own connection, at the moment
+// the server delivers it (not through Tcl's event queue, as `event generate`
+// puts it).
+class x_input {
+ public:
+  x_input() : display_(XOpenDisplay(nullptr)) {
+    int event_base = 0, error_base = 0, major = 0, minor = 0;
+    if (display_ != nullptr &&
+        !XTestQueryExtension(display_, &event_base, &error_base, &major, &minor)) {
+      XCloseDisplay(display_);
+      display_ = nullptr;
+    }
+  }
+  ~x_input() {
+    if (display_ != nullptr) XCloseDisplay(display_);
+  }
+  x_input(const x_input&) = delete;
+  x_input& operator=(const x_input&) = delete;
+
+  bool works() const { return display_ != nullptr; }
+
+  // Presses and releases the keys in order, then releases the held ones
+  // (the first of a chord such as Control_L, c) in reverse.
+  void press_keys(std::initializer_list<KeySym> chord) {
+    for (KeySym key : chord) key_event(key, True);
+    for (auto key = std::rbegin(chord); key != std::rend(chord); ++key) key_event(*key, False);
+  }
+
+  // Moves the pointer to (x, y) on the screen and clicks button there.
+  void click_at(int x, int y, unsigned button) {
+    XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(display_, button, True, CurrentTime);
+    XTestFakeButtonEvent(display_, button, False, CurrentTime);
+  }
+
+  // Returns once the server has handled every request made so far, so that
+  // the input is on its way to the window.
+  void sync() { XSync(display_, False); }
+
+ private:
+  void key_event(KeySym key, Bool press) {
+    XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, key), press, CurrentTime);
+  }
+
+  Display* display_;
+};
+
 // The pixels of a screen area as the X server shows them now, read over a
 // connection of its own (so that it works from any thread).
 std::vector<unsigned long> screen_pixels(int x, int y, int width, int height) {
@@ -446,12 +496,83 @@ TEST_F(window_input_test, a_window_over_the_program_during_a_walk_leaves_its_pix
   std::vector<unsigned long> during;
   window->scan = [&](const std::string& path, folder_row_list& results) {
     cover_for_a_moment(x, y, width, height);
-    // Time for the window thread to repaint.
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    during = screen_pixels(x, y, width, height);
+    // The walk goes on only once the header shows again, however long the
+    // window thread takes to be scheduled; a window that does not repaint
+    // during the walk never shows it.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((during = screen_pixels(x, y, width, height)) != before &&
+           std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     return scan_folder(path, results);
   };
   browse(tree.path());
   ASSERT_EQ(during.size(), before.size());
-  EXPECT_TRUE(during == before) << "the header was not repainted during the walk";
+  EXPECT_TRUE(during == before) << "the header was not repainted within 20 s of the walk";
+}
+
+// Keys and clicks that the X server delivers after the walk's loop has ended
+// but before the event loop has been idle again reach a window whose new
+// rows are in place and whose table has the focus: they are dropped too.
+// Only afterwards does the window take input again.
+TEST_F(window_input_test, real_input_between_the_end_of_a_walk_and_idle_is_dropped) {
+  x_input input;
+  ASSERT_TRUE(input.works()) << "no X display with the XTEST extension";
+  const scratch_tree tree;
+  tree.add_file("top", 10);
+  for (int i = 0; i < 30; ++i) tree.add_file("folder " + std::to_string(i) + "/file", 1);
+  focus_on(window->treeview);
+  browse(tree.path());
+  eval({"update"});
+  const std::string& table = window->treeview;
+  const auto at_root = [&](const std::string& widget, int x, int y) {
+    return std::pair{std::stoi(eval({"winfo", "rootx", widget})) + x,
+                     std::stoi(eval({"winfo", "rooty", widget})) + y};
+  };
+  const auto heading =
+      at_root(table, std::stoi(eval({"winfo", "width", table})) - 40, 8);  // Total Size
+  const auto button = at_root(window->browse_button, 10, 10);
+  const auto [row_x, row_y] = row_point(row_ids()[1]);
+  const auto row = at_root(table, std::stoi(row_x), std::stoi(row_y));
+
+  eval({"clipboard", "clear"});
+  eval({"clipboard", "append", "before"});
+  Tcl_SetVar(interp, "test_chooser_calls", "0", TCL_GLOBAL_ONLY);
+  Tcl_SetVar2Ex(interp, "test_chooser_answer", nullptr, text_obj(tree.path().native()),
+                TCL_GLOBAL_ONLY);
+  // The walk's loop ends inside the button's command; nothing has been idle
+  // since.
+  eval({window->browse_button, "invoke"});
+  Tcl_SetVar(interp, "test_chooser_answer", "", TCL_GLOBAL_ONLY);
+  const auto walk_order = rows();
+  ASSERT_EQ(walk_order.size(), 31U);
+  ASSERT_EQ(eval({table, "selection"}), "");
+
+  input.press_keys({XK_End});
+  input.press_keys({XK_Control_L, XK_c});
+  input.click_at(heading.first, heading.second, 1);
+  input.click_at(button.first, button.second, 1);
+  input.click_at(row.first, row.second, 3);
+  input.click_at(row.first, row.second, 5);
+  input.sync();
+  // The window's own connection reads everything the server sent it before
+  // the answer to this round trip, the input included.
+  XSync(Tk_Display(Tk_MainWindow(interp)), False);
+  eval({"update"});
+  eval({"update"});
+
+  EXPECT_EQ(eval({table, "selection"}), "");
+  EXPECT_EQ(eval({"clipboard", "get"}), "before");
+  EXPECT_EQ(std::string(Tcl_GetVar(interp, "test_chooser_calls", TCL_GLOBAL_ONLY)), "1");
+  EXPECT_EQ(rows(), walk_order);
+  EXPECT_EQ(eval({"winfo", "ismapped", window->keys.row_menu}), "0");
+  EXPECT_EQ(eval({"lindex", eval({table, "yview"}), "0"}), "0.0");
+
+  // The same input made now acts: the test's input reaches the window.
+  focus_on(table);
+  input.press_keys({XK_End});
+  input.sync();
+  XSync(Tk_Display(Tk_MainWindow(interp)), False);
+  eval({"update"});
+  EXPECT_EQ(eval({table, "selection"}), row_ids().back());
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -211,50 +213,52 @@ TEST(load_window_settings, unreadable_file) {
             load_message("cannot open gui_settings.json: Permission denied") + "request 800x600\n");
 }
 
-TEST(load_window_settings, toolkit_error_stays_one_line) {
-  scoped_temp_cwd scratch;
-  write_file(SETTINGS_FILE, R"({"width": 1, "height": 2, "x": 3, "y": 4})");
-  fake_window window;
-  window.judge = [](const std::string& geometry) -> std::optional<std::string> {
-    if (geometry == "800x600") return std::nullopt;
-    return "X server refused\r\nthe geometry\n";
+// A window that refuses the geometry, or fails while taking it, costs one
+// line and the fallback request; a refusal of the fallback is not printed
+// twice.
+TEST(load_window_settings, refused_or_failed_request_gives_one_line) {
+  using judge_function = std::function<std::optional<std::string>(const std::string&)>;
+  const struct {
+    const char* name;
+    std::string file;
+    judge_function judge;
+    strings requests;
+    std::string output;
+  } cases[] = {
+      {"toolkit error over several lines",
+       R"({"width": 1, "height": 2, "x": 3, "y": 4})",
+       [](const std::string& geometry) -> std::optional<std::string> {
+         if (geometry == "800x600") return std::nullopt;
+         return "X server refused\r\nthe geometry\n";
+       },
+       {"1x2+3+4", "800x600"},
+       load_message("X server refused  the geometry")},
+      {"fallback refused as well",
+       R"({"width": 1})",
+       [](const std::string&) -> std::optional<std::string> { return "no window"; },
+       {"1x600+100+100", "800x600"},
+       load_message("no window")},
+      {"window throws",
+       R"({"width": 1})",
+       [](const std::string&) -> std::optional<std::string> {
+         throw std::runtime_error("interpreter gone");
+       },
+       {"1x600+100+100", "800x600"},
+       load_message("interpreter gone")},
   };
-  std::ostringstream out;
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    scoped_temp_cwd scratch;
+    write_file(SETTINGS_FILE, test.file);
+    fake_window window;
+    window.judge = test.judge;
+    std::ostringstream out;
 
-  load_window_settings(window.port(), out);
+    EXPECT_NO_THROW(load_window_settings(window.port(), out));
 
-  EXPECT_EQ(window.requests, (strings{"1x2+3+4", "800x600"}));
-  EXPECT_EQ(out.str(), load_message("X server refused  the geometry"));
-}
-
-TEST(load_window_settings, fallback_refused_as_well_prints_once) {
-  scoped_temp_cwd scratch;
-  write_file(SETTINGS_FILE, R"({"width": 1})");
-  fake_window window;
-  window.judge = [](const std::string&) -> std::optional<std::string> { return "no window"; };
-  std::ostringstream out;
-
-  load_window_settings(window.port(), out);
-
-  EXPECT_EQ(window.requests, (strings{"1x600+100+100", "800x600"}));
-  EXPECT_EQ(out.str(), load_message("no window"));
-}
-
-TEST(load_window_settings, throwing_window_becomes_the_message) {
-  scoped_temp_cwd scratch;
-  write_file(SETTINGS_FILE, R"({"width": 1})");
-  int calls = 0;
-  window_port port;
-  port.request_geometry = [&](const std::string&) -> std::optional<std::string> {
-    ++calls;
-    throw std::runtime_error("interpreter gone");
-  };
-  std::ostringstream out;
-
-  EXPECT_NO_THROW(load_window_settings(port, out));
-
-  EXPECT_EQ(calls, 2);
-  EXPECT_EQ(out.str(), load_message("interpreter gone"));
+    EXPECT_EQ(window.requests, test.requests);
+    EXPECT_EQ(out.str(), test.output);
+  }
 }
 
 }  // namespace

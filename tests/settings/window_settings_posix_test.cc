@@ -13,11 +13,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -186,6 +188,101 @@ TEST(save_window_settings, a_lock_never_given_up_fails_the_save_and_keeps_the_fi
                                       "Error saving window settings: cannot write " +
                                           std::string(SETTINGS_FILE) + ": " +
                                           std::strerror(EWOULDBLOCK) + "\n" + PREVIOUS);
+}
+
+// How long another saver holds the lock in the tests below: well within the
+// wait of a load or a save, so both must outlast it.
+constexpr std::chrono::milliseconds BRIEF_HOLD{300};
+
+// With during_hold as the settings file, holds its save lock (as another
+// process saving in place does) from before action until BRIEF_HOLD later,
+// then calls before_release, still holding it, and gives the lock up.
+// Returns what action returned.
+std::string with_the_lock_held_briefly(const std::string& during_hold,
+                                       const std::function<void()>& before_release,
+                                       const std::function<std::string()>& action) {
+  write_file(SETTINGS_FILE, during_hold);
+  const int holder = ::open(SETTINGS_FILE, O_RDWR | O_CLOEXEC);
+  if (holder < 0 || ::flock(holder, LOCK_EX) != 0) {
+    ADD_FAILURE() << "cannot hold the lock: " << std::strerror(errno);
+    if (holder >= 0) ::close(holder);
+    return {};
+  }
+  std::thread releaser([&] {
+    std::this_thread::sleep_for(BRIEF_HOLD);
+    before_release();
+    ::close(holder);
+  });
+  std::string outcome = action();
+  releaser.join();
+  return outcome;
+}
+
+// A load that finds the file locked by a save in place waits until the save
+// is done and reads the whole new text, not the half-written one.
+TEST(load_window_settings, waits_for_a_save_that_holds_the_lock_briefly) {
+  scoped_temp_cwd scratch;
+  const std::string half_written = std::string(SAVED).substr(0, 20);
+  const std::string outcome = with_the_lock_held_briefly(
+      half_written, [] { write_file(SETTINGS_FILE, SAVED); }, load_outcome);
+  EXPECT_EQ(outcome, "request 1024x768+10+20\n");
+}
+
+// A save that finds the file locked by another save waits for it and then
+// saves; it writes nothing while the other one holds the lock.
+TEST(save_window_settings, waits_for_another_save_that_holds_the_lock_briefly) {
+  scoped_temp_cwd scratch;
+  std::string under_the_lock;
+  const std::string printed = with_the_lock_held_briefly(
+      PREVIOUS, [&] { under_the_lock = read_file(SETTINGS_FILE); }, save_output);
+  EXPECT_EQ(printed, "");
+  EXPECT_EQ(under_the_lock, PREVIOUS) << "the save wrote while another one held the lock";
+  EXPECT_EQ(read_file(SETTINGS_FILE), SAVED);
+}
+
+// A load started by a save standing at its padded step, and whether it had
+// finished before the save went on.
+struct load_during_save {
+  std::thread loader;
+  std::atomic<bool> finished{false};
+  std::string outcome;
+  bool finished_under_the_lock = false;
+};
+load_during_save* during_save = nullptr;
+
+void start_a_load_at_the_padded_step(save_step step) {
+  if (step != save_step::padded) return;
+  load_during_save& load = *during_save;
+  load.loader = std::thread([&load] {
+    load.outcome = load_outcome();
+    load.finished = true;
+  });
+  // Half of the load's wait for the lock: a load that waits cannot be done
+  // before the save goes on, one that does not wait is done long before.
+  const auto until = std::chrono::steady_clock::now() + LOCK_WAIT / 4;
+  while (!load.finished && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  load.finished_under_the_lock = load.finished;
+}
+
+// A load started while a save in place stands between its padded text and
+// the cut waits for the save and reads the file it leaves.
+TEST(load_window_settings, a_load_during_a_save_in_place_waits_for_it) {
+  scoped_temp_cwd scratch;
+  write_file("other_name.json", R"({"width": 640, "height": 480, "x": 1, "y": 2, "c": "older"})");
+  fs::create_hard_link("other_name.json", SETTINGS_FILE);
+  load_during_save load;
+  during_save = &load;
+  save_step_reached = start_a_load_at_the_padded_step;
+  const std::string printed = save_output();
+  save_step_reached = nullptr;
+  ASSERT_TRUE(load.loader.joinable()) << "the save was not written in place";
+  load.loader.join();
+  during_save = nullptr;
+
+  EXPECT_EQ(printed, "");
+  EXPECT_FALSE(load.finished_under_the_lock) << "the load read the file while a save held its lock";
+  EXPECT_EQ(load.outcome, "request 1024x768+10+20\n");
 }
 
 TEST(save_window_settings, writes_the_file_a_link_names) {
