@@ -257,9 +257,10 @@ void start_a_load_at_the_padded_step(save_step step) {
     load.outcome = load_outcome();
     load.finished = true;
   });
-  // Half of the load's wait for the lock: a load that waits cannot be done
-  // before the save goes on, one that does not wait is done long before.
-  const auto until = std::chrono::steady_clock::now() + LOCK_WAIT / 4;
+  // The save stands here for BRIEF_HOLD, well within the load's wait for
+  // the lock: a load that waits cannot be done before the save goes on, one
+  // that does not wait is done long before.
+  const auto until = std::chrono::steady_clock::now() + BRIEF_HOLD;
   while (!load.finished && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   load.finished_under_the_lock = load.finished;
