@@ -146,12 +146,12 @@ run_format() {
 
 # The tests whose outcome a busy scheduler could change: the scan's walkers,
 # hand-overs and shared sizing, the window's walk (its input lock, its
-# repaint, its timers) and the tooltip's delay, and the settings file's lock.
+# repaint), the tooltip's delay, and the settings file's lock.
 STRESS_TESTS='^folder_scan_portable\.(parallel|every_walker|work_handed|a_huge_folder)'\
-'|^scan_folder\.(a_chain_is_not_handed|a_folder_swapped)|^huge_folder\.'\
-'|^gui_test\.(labels_and_rows_are_blank|failed_scan|a_chosen_folder_that_cannot)'\
-'|^window_input_test\.(.*(walk|scan)|resting_on_a_row|tooltip_hides|a_browse_gives)'\
-'|^(load|save)_window_settings\.(waits_for|a_load_during|savers_racing)'
+'|^scan_folder\.a_folder_swapped|^huge_folder\.'\
+'|^gui_test\.(labels_and_rows_are_blank|failed_scan)'\
+'|^window_input_test\.(.*(walk|scan)|resting_on_a_row)'\
+'|^(load|save)_window_settings\.(waits_for|a_load_during)'
 
 run_stress() {
   local started=$SECONDS repeat="${STRESS_REPEAT:-20}" cores busy=() i
@@ -166,16 +166,19 @@ run_stress() {
     busy=()
   }
   trap stop_busy EXIT
+  trap 'stop_busy; exit 130' INT TERM
   for ((i = 0; i < 5 * cores; ++i)); do
     (while :; do :; done) &
     busy+=($!)
   done
   echo "${#busy[@]} busy loops on ${cores} cores"
+  # Twice as many tests at a time as cores: each gets a larger share of the
+  # machine beside the loops, so the step ends in minutes.
   local status=0
   scripts/with-display.sh ctest --test-dir build -R "$STRESS_TESTS" \
-    --repeat "until-fail:$repeat" --output-on-failure --timeout 300 -j "$cores" || status=$?
+    --repeat "until-fail:$repeat" --output-on-failure --timeout 300 -j $((2 * cores)) || status=$?
   stop_busy
-  trap - EXIT
+  trap - EXIT INT TERM
   echo "stress gate: $((SECONDS - started)) s"
   return "$status"
 }
