@@ -14,7 +14,8 @@
 //                  a walk of a huge tree would take: the window must stay
 //                  alive meanwhile. The Browse is then pressed a second
 //                  after the window shows, from the event loop, as a person
-//                  would press it.
+//                  would press it, and the walk prints "walk started" on
+//                  standard output as it begins.
 // GEOMETRY (such as 800x600+0+0) is requested after start-up.
 #include <tcl.h>
 #include <tk.h>
@@ -132,6 +133,9 @@ int main(int argc, char** argv) {
   }
   if (walk_delay > 0) {
     window->scan = [walk_delay](const std::string& folder, folder_row_list& results) {
+      // A test that must act during the walk waits for this line.
+      std::puts("walk started");
+      std::fflush(stdout);
       std::this_thread::sleep_for(std::chrono::seconds(walk_delay));
       return scan_folder(folder, results);
     };
