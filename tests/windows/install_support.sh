@@ -1,0 +1,79 @@
+# Sourced by msi_test.sh and setup_test.sh after wine_support.sh and
+# prepare_wine: where a per-user install of the program goes in the wine
+# prefix, and the checks both installers must pass.
+
+windows_folder() { winepath -u "$(wine cmd /c echo "%$1%" | tr -d '\r')"; }
+local_app_data=$(windows_folder LOCALAPPDATA)
+programs="$local_app_data/Programs/Folder Analyzer"
+settings="$local_app_data/Folder Analyzer"
+shortcut="$(windows_folder APPDATA)/Microsoft/Windows/Start Menu/Programs/Folder and Subfolder Analyzer.lnk"
+
+# installed_entries: the uninstall entries of the program, one a line
+# (KEY|||NAME), as wine's uninstaller lists them.
+installed_entries() { wine uninstaller --list 2>/dev/null | tr -d '\r' | grep -F '|||Folder and Subfolder Analyzer' || true; }
+
+# entry_value KEY NAME: a value of the uninstall entry KEY, per user or per machine.
+entry_value() {
+  local hive
+  for hive in HKCU HKLM; do
+    wine reg query "$hive\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$1" /v "$2" 2>/dev/null |
+      tr -d '\r' | awk -v name="$2" '$1 == name { $1 = ""; $2 = ""; sub(/^  */, ""); print; found = 1 } END { exit !found }' &&
+      return 0
+  done
+  return 0
+}
+
+# check_installed_files LIST: the installed files are those of LIST (paths
+# below the program folder, sorted) and no others.
+check_installed_files() {
+  [[ -d $programs ]] || fail "nothing installed in $programs"
+  (cd "$programs" && find . -type f | LC_ALL=C sort) >installed-files
+  diff -u "$1" installed-files || fail "the installed files differ from the zip's"
+}
+
+# check_shortcut: the Start-menu shortcut leads to the program and starts it
+# in the settings folder, which exists.
+check_shortcut() {
+  [[ -d $settings ]] || fail "no settings folder $settings"
+  [[ -f $shortcut ]] || fail "no Start-menu shortcut $shortcut"
+  # The target is an item list, one UTF-16 name per folder (or a whole
+  # path); the working folder a whole path.
+  strings -el "$shortcut" >shortcut-strings
+  [[ "|$(tr '\n' '|' <shortcut-strings)" == *"|AppData|Local|Programs|Folder Analyzer|folder_analyzer.exe|"* ]] ||
+    grep -qi 'AppData\\Local\\Programs\\Folder Analyzer\\folder_analyzer.exe$' shortcut-strings ||
+    fail "the shortcut does not lead to the program: $(tr '\n' ' ' <shortcut-strings)"
+  grep -qi 'C:\\users\\[^\\]*\\AppData\\Local\\Folder Analyzer\\\?$' shortcut-strings ||
+    fail "the shortcut's working folder is not the settings folder: $(tr '\n' ' ' <shortcut-strings)"
+  echo "shortcut: $(tr '\n' ' ' <shortcut-strings)"
+}
+
+# check_entry KEY VERSION: the uninstall entry KEY shows VERSION, the
+# program's icon, the program folder and a size of at least the program's.
+check_entry() {
+  local key=$1 version=$2 icon location size
+  [[ $(entry_value "$key" DisplayVersion) == "$version" ]] ||
+    fail "the uninstall entry shows version '$(entry_value "$key" DisplayVersion)', expected $version"
+  icon=$(entry_value "$key" DisplayIcon)
+  [[ -n $icon && -f $(winepath -u "${icon%,*}") ]] || fail "the uninstall entry's DisplayIcon '$icon' is no file"
+  location=$(entry_value "$key" InstallLocation)
+  [[ -n $location && $(readlink -f "$(winepath -u "$location")") == $(readlink -f "$programs") ]] ||
+    fail "the uninstall entry's InstallLocation '$location' is not $programs"
+  size=$(entry_value "$key" EstimatedSize)
+  (( size > $(du -sk --apparent-size "$programs/folder_analyzer.exe" | cut -f1) )) ||
+    fail "the uninstall entry's EstimatedSize '$size' is too small"
+  echo "uninstall entry: version $version, DisplayIcon $icon, InstallLocation $location, EstimatedSize $size KiB"
+}
+
+# run_through_shortcut: the program started through the shortcut, as a
+# double click would, shows its window and saves its geometry in the
+# settings folder on a close request.
+run_through_shortcut() {
+  # start returns without waiting for the program the shortcut leads to,
+  # so the wait is for every process of the prefix to end.
+  start_shortcut() { wine start /unix "$shortcut"; }
+  (cd "$top" && LAUNCHER=start_shortcut WINDOW_SECONDS=120 EXIT_SECONDS=30 run_and_close "" "$x_close_window")
+  timeout 60 wineserver -w || fail "the program still runs 60 s after the close request"
+  [[ -s $settings/gui_settings.json ]] || fail "no settings file in $settings after the close"
+  [[ ! -e $programs/gui_settings.json ]] || fail "settings file written beside the program"
+  echo "saved in the settings folder: $(cat "$settings/gui_settings.json")"
+}
