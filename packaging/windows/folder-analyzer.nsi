@@ -7,14 +7,15 @@
 ; %LOCALAPPDATA%\Programs\Folder Analyzer, a Start-menu entry that starts it
 ; in %LOCALAPPDATA%\Folder Analyzer (where it keeps gui_settings.json) and
 ; an entry under Settings > Apps. /S installs (and uninstalls) silently.
-Unicode true
+; A 64-bit setup program for a 64-bit program: it runs where the program
+; does (and under a 64-bit wine without its 32-bit half).
+Target amd64-unicode
 ManifestDPIAware true
 RequestExecutionLevel user
 SetCompressor /SOLID lzma
 
 !include "MUI2.nsh"
 !include "FileFunc.nsh"
-!include "x64.nsh"
 
 !define PRODUCT_NAME "Folder and Subfolder Analyzer"
 !define PUBLISHER "Folder Analyzer authors"
@@ -56,16 +57,10 @@ VIAddVersionKey "LegalCopyright" "See LICENSE"
 
 Function .onInit
   SetShellVarContext current
-  ${IfNot} ${RunningX64}
-    MessageBox MB_OK|MB_ICONSTOP "${PRODUCT_NAME} needs 64-bit Windows." /SD IDOK
-    Abort
-  ${EndIf}
-  SetRegView 64
 FunctionEnd
 
 Function un.onInit
   SetShellVarContext current
-  SetRegView 64
 FunctionEnd
 
 ; As the Start-menu entry starts it: in the settings folder.

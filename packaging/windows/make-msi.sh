@@ -30,15 +30,22 @@ find program/ -type f | LC_ALL=C sort |
 # names derived from the folder's path below the program folder, so that a
 # folder has the same id, and its removal component below the same GUID, in
 # every build.
+# wixl-heat may list one folder twice (the program folder itself, ".", once
+# before lib/ and once after it); the second gets the path and a count.
 python3 - heat.wxs files.wxs <<'PY'
 import hashlib, re, sys
 path = []
+seen = {}
 out = []
 for line in open(sys.argv[1], encoding="utf-8"):
     opened = re.search(r'<Directory Id="([^"]*)" Name="([^"]*)"', line)
     if opened:
         path.append(opened.group(2))
-        digest = hashlib.sha1("/".join(path).encode("utf-8")).hexdigest()[:32].upper()
+        key = "/".join(path)
+        seen[key] = seen.get(key, 0) + 1
+        if seen[key] > 1:
+            key += "#%d" % seen[key]
+        digest = hashlib.sha1(key.encode("utf-8")).hexdigest()[:32].upper()
         line = line.replace(opened.group(1), "dir" + digest, 1)
         if line.rstrip().endswith("/>"):
             path.pop()
