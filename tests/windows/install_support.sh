@@ -47,21 +47,34 @@ check_shortcut() {
   echo "shortcut: $(tr '\n' ' ' <shortcut-strings)"
 }
 
-# check_entry KEY VERSION: the uninstall entry KEY shows VERSION, the
+# check_entry KEY VERSION [MSI]: the uninstall entry KEY shows VERSION, the
 # program's icon, the program folder and a size of at least the program's.
+# Wine's msiexec writes no DisplayIcon and an EstimatedSize of 0 whatever the
+# package says (it puts ARPSIZE in "Size"); for an entry of the installer
+# MSI, the icon and the size are read from its Property table instead, which
+# Windows Installer turns into those values.
 check_entry() {
-  local key=$1 version=$2 icon location size
+  local key=$1 version=$2 msi=${3:-} icon location size
   [[ $(entry_value "$key" DisplayVersion) == "$version" ]] ||
     fail "the uninstall entry shows version '$(entry_value "$key" DisplayVersion)', expected $version"
-  icon=$(entry_value "$key" DisplayIcon)
-  [[ -n $icon && -f $(winepath -u "${icon%,*}") ]] || fail "the uninstall entry's DisplayIcon '$icon' is no file"
+  if [[ -n $msi ]]; then
+    msiinfo export "$msi" Property | tr -d '\r' >msi-properties
+    icon=$(awk -F'\t' '$1 == "ARPPRODUCTICON" { print $2 }' msi-properties)
+    msiinfo export "$msi" Icon | tr -d '\r' | grep -q "^$icon"$'\t' ||
+      fail "the MSI's ARPPRODUCTICON '$icon' is no icon of its Icon table"
+    size=$(awk -F'\t' '$1 == "ARPSIZE" { print $2 }' msi-properties)
+    [[ $(entry_value "$key" Size) == "$size" ]] || fail "wine did not take the MSI's ARPSIZE $size"
+  else
+    icon=$(entry_value "$key" DisplayIcon)
+    [[ -n $icon && -f $(winepath -u "${icon%,*}") ]] || fail "the uninstall entry's DisplayIcon '$icon' is no file"
+    size=$(entry_value "$key" EstimatedSize)
+  fi
   location=$(entry_value "$key" InstallLocation)
   [[ -n $location && $(readlink -f "$(winepath -u "$location")") == $(readlink -f "$programs") ]] ||
     fail "the uninstall entry's InstallLocation '$location' is not $programs"
-  size=$(entry_value "$key" EstimatedSize)
   (( size > $(du -sk --apparent-size "$programs/folder_analyzer.exe" | cut -f1) )) ||
-    fail "the uninstall entry's EstimatedSize '$size' is too small"
-  echo "uninstall entry: version $version, DisplayIcon $icon, InstallLocation $location, EstimatedSize $size KiB"
+    fail "the uninstall entry's size '$size' KiB is too small"
+  echo "uninstall entry: version $version, icon $icon, InstallLocation $location, size $((size)) KiB"
 }
 
 # run_through_shortcut: the program started through the shortcut, as a

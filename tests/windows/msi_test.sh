@@ -9,7 +9,8 @@
 #      back from the .lnk), and an uninstall entry;
 #   2. the program started through the shortcut shows its window and saves
 #      its geometry in the settings folder;
-#      the entry has the program's icon, its folder and its size;
+#      the entry has the program's folder, and the package gives it the
+#      program's icon and its size (which wine's msiexec does not show);
 #      another build of the same version replaces it (one uninstall entry);
 #   3. an installer of a higher version replaces it in place: one uninstall
 #      entry, of the new version, and the new files in the same folder;
@@ -50,7 +51,7 @@ check_installed_files zip-files
 check_shortcut
 [[ $(installed_entries | wc -l) -eq 1 ]] || fail "no uninstall entry: $(wine uninstaller --list)"
 entries=$(installed_entries)
-check_entry "${entries%%|*}" "$version"
+check_entry "${entries%%|*}" "$version" "$msi"
 echo "installed $(wc -l <installed-files) files"
 
 step "2. the program through its shortcut"
@@ -80,7 +81,7 @@ msiexec /i "Z:$top/higher.msi" /qn
   fail "after the upgrade $(wc -l <upgraded-files) files, expected $(($(wc -l <zip-files) + 1))"
 entries=$(installed_entries)
 [[ $(wc -l <<<"$entries") -eq 1 ]] || fail "uninstall entries after the upgrade: $entries"
-check_entry "${entries%%|*}" "$higher"
+check_entry "${entries%%|*}" "$higher" "$top/higher.msi"
 [[ -s $settings/gui_settings.json ]] || fail "the upgrade removed the user's settings file"
 echo "one uninstall entry, version $higher, in the same folder"
 
