@@ -43,9 +43,9 @@ constexpr column_note HEADING_NOTES[] = {
 // The row's three cells, or false when the row is gone or a query failed.
 bool row_cells(row_tooltip& tooltip, std::vector<std::string>& cells) {
   Tcl_Interp* interp = tooltip.interp;
-  if (eval_texts(interp, {tooltip.treeview, "exists", tooltip.row}) != TCL_OK ||
+  if (eval_texts(interp, {tooltip.treeview, "exists", tooltip.target}) != TCL_OK ||
       result_text(interp) != "1" ||
-      eval_texts(interp, {tooltip.treeview, "item", tooltip.row, "-values"}) != TCL_OK) {
+      eval_texts(interp, {tooltip.treeview, "item", tooltip.target, "-values"}) != TCL_OK) {
     return false;
   }
   const tcl_ref values(Tcl_GetObjResult(interp));
@@ -63,10 +63,10 @@ bool spot_text(row_tooltip& tooltip, std::string& text) {
       break;
     }
     case row_tooltip::spot::heading:
-      text = heading_tooltip_text(tooltip.row);
+      text = heading_tooltip_text(tooltip.target);
       break;
     case row_tooltip::spot::widget: {
-      const auto found = tooltip.widget_texts.find(tooltip.row);
+      const auto found = tooltip.widget_texts.find(tooltip.target);
       if (found == tooltip.widget_texts.end()) return false;
       text = found->second;
       break;
@@ -156,10 +156,10 @@ int spot_at(row_tooltip& tooltip, Tcl_Obj* x, Tcl_Obj* y, row_tooltip::spot& kin
 
 // The pointer now rests on kind name: a new tooltip is due after the delay.
 void rest_on(row_tooltip& tooltip, row_tooltip::spot kind, std::string name) {
-  if (kind == tooltip.kind && name == tooltip.row) return;
+  if (kind == tooltip.kind && name == tooltip.target) return;
   hide_row_tooltip(tooltip);
   tooltip.kind = kind;
-  tooltip.row = std::move(name);
+  tooltip.target = std::move(name);
   if (kind != row_tooltip::spot::none) {
     tooltip.timer = Tcl_CreateTimerHandler(TOOLTIP_DELAY_MS,
                                            callback_entry<row_tooltip, show_row_tooltip>, &tooltip);
@@ -234,7 +234,7 @@ void cancel_row_tooltip(row_tooltip& tooltip) {
   if (tooltip.timer != nullptr) Tcl_DeleteTimerHandler(tooltip.timer);
   tooltip.timer = nullptr;
   tooltip.kind = row_tooltip::spot::none;
-  tooltip.row.clear();
+  tooltip.target.clear();
 }
 
 void hide_row_tooltip(row_tooltip& tooltip) {

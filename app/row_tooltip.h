@@ -35,7 +35,7 @@ struct row_tooltip {
   // name), where the pointer was on the screen, and the pending timer that
   // shows the tooltip.
   spot kind = spot::none;
-  std::string row;
+  std::string target;
   int pointer_x = 0;
   int pointer_y = 0;
   Tcl_TimerToken timer = nullptr;
