@@ -1,12 +1,32 @@
-# Sourced by msi_test.sh and setup_test.sh after wine_support.sh and
-# prepare_wine: where a per-user install of the program goes in the wine
-# prefix, and the checks both installers must pass.
+# Sourced by msi_test.sh and setup_test.sh after wine_support.sh: the zip
+# the installers are made of, where a per-user install of the program goes
+# in the wine prefix, and the checks both installers must pass.
 
-windows_folder() { winepath -u "$(wine cmd /c echo "%$1%" | tr -d '\r')"; }
-local_app_data=$(windows_folder LOCALAPPDATA)
-programs="$local_app_data/Programs/Folder Analyzer"
-settings="$local_app_data/Folder Analyzer"
-shortcut="$(windows_folder APPDATA)/Microsoft/Windows/Start Menu/Programs/Folder and Subfolder Analyzer.lnk"
+# unpack_release_zip DIST_FOLDER: unpacks the Windows zip of DIST_FOLDER
+# into $top/unpacked and sets name (the zip's folder) and version; lists
+# its files, sorted, in zip-files.
+unpack_release_zip() {
+  local zip
+  zip=$(ls "$1"/folder-analyzer-*-windows-x86_64.zip)
+  name=$(basename "$zip" .zip)
+  version=${name#folder-analyzer-}
+  version=${version%-windows-x86_64}
+  mkdir "$top/unpacked"
+  unzip -q "$zip" -d "$top/unpacked"
+  (cd "$top/unpacked/$name" && find . -type f | LC_ALL=C sort) >zip-files
+}
+
+# locate_install_folders: after prepare_wine, sets programs (the program's
+# folder), settings (the settings folder) and shortcut (the Start-menu
+# entry) of the prefix.
+locate_install_folders() {
+  local local_app_data
+  windows_folder() { winepath -u "$(wine cmd /c echo "%$1%" | tr -d '\r')"; }
+  local_app_data=$(windows_folder LOCALAPPDATA)
+  programs="$local_app_data/Programs/Folder Analyzer"
+  settings="$local_app_data/Folder Analyzer"
+  shortcut="$(windows_folder APPDATA)/Microsoft/Windows/Start Menu/Programs/Folder and Subfolder Analyzer.lnk"
+}
 
 # installed_entries: the uninstall entries of the program, one a line
 # (KEY|||NAME), as wine's uninstaller lists them.

@@ -29,20 +29,15 @@ unset WINEPREFIX
 # No menu entries or file associations of the host's desktop from wine.
 export WINEDLLOVERRIDES="winemenubuilder.exe=d"
 
+# shellcheck source=install_support.sh
+source "$here/install_support.sh"
 msi=$(ls "$dist"/folder-analyzer-*-windows-x86_64.msi)
-zip=$(ls "$dist"/folder-analyzer-*-windows-x86_64.zip)
-name=$(basename "$zip" .zip)
-version=${name#folder-analyzer-}
-version=${version%-windows-x86_64}
 echo "installer: $(basename "$msi"), $(stat -c %s "$msi") bytes"
-mkdir "$top/unpacked"
-unzip -q "$zip" -d "$top/unpacked"
-(cd "$top/unpacked/$name" && find . -type f | LC_ALL=C sort) >zip-files
+unpack_release_zip "$dist"
 
 build_x_close_window "$top"
 prepare_wine
-# shellcheck source=install_support.sh
-source "$here/install_support.sh"
+locate_install_folders
 msiexec() { timeout 300 wine msiexec "$@" || fail "msiexec $* failed with status $?"; }
 
 step "1. silent install"

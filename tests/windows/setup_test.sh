@@ -25,20 +25,16 @@ unset WINEPREFIX
 # No menu entries or file associations of the host's desktop from wine.
 export WINEDLLOVERRIDES="winemenubuilder.exe=d"
 
+# shellcheck source=install_support.sh
+source "$here/install_support.sh"
 setup=$(ls "$dist"/folder-analyzer-*-windows-x86_64-setup.exe)
-zip=$(ls "$dist"/folder-analyzer-*-windows-x86_64.zip)
-name=$(basename "$zip" .zip)
-version=${name#folder-analyzer-}
-version=${version%-windows-x86_64}
 echo "setup program: $(basename "$setup"), $(stat -c %s "$setup") bytes"
-mkdir "$top/unpacked"
-unzip -q "$zip" -d "$top/unpacked"
-(cd "$top/unpacked/$name" && { find . -type f; echo ./uninstall.exe; } | LC_ALL=C sort) >expected-files
+unpack_release_zip "$dist"
+{ cat zip-files; echo ./uninstall.exe; } | LC_ALL=C sort >expected-files
 
 build_x_close_window "$top"
 prepare_wine
-# shellcheck source=install_support.sh
-source "$here/install_support.sh"
+locate_install_folders
 # The setup program and its uninstaller (which runs on from a copy of
 # itself) return before they are done: the wait is for every process of
 # the prefix to end.
