@@ -70,6 +70,11 @@ Function StartProgram
 FunctionEnd
 
 Section "Program"
+  ; An earlier install in this folder goes first, so that none of its files
+  ; that this version no longer has stays behind after an uninstall. Its
+  ; uninstaller runs in place (_?=) and waits; the user's settings stay.
+  IfFileExists "$INSTDIR\uninstall.exe" 0 +2
+    ExecWait '"$INSTDIR\uninstall.exe" /S _?=$INSTDIR'
   SetOutPath "$INSTDIR"
   !include "${FILE_LIST}.install.nsh"
   WriteUninstaller "$INSTDIR\uninstall.exe"

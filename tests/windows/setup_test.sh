@@ -10,7 +10,8 @@
 #      command;
 #   2. the program started through the shortcut saves its geometry in the
 #      settings folder;
-#   3. a second install over the first leaves one uninstall entry;
+#   3. an install over an earlier build removes the earlier one (its file
+#      that this build does not have goes) and leaves one uninstall entry;
 #   4. the silent uninstall removes every installed file and folder, the
 #      shortcut and the entry (the user's settings file stays).
 set -euo pipefail
@@ -59,6 +60,12 @@ step "2. the program through its shortcut"
 run_through_shortcut
 
 step "3. a second install"
+# Over a build that had one more file: that file goes with the earlier install.
+echo earlier >"$top/unpacked/$name/earlier-only.txt"
+"$here/../../packaging/windows/make-setup.sh" "$top/unpacked/$name" "$version" "$top/earlier-setup.exe"
+rm "$top/unpacked/$name/earlier-only.txt"
+run_silently "$top/earlier-setup.exe" /S
+[[ -f $programs/earlier-only.txt ]] || fail "the earlier build's file is not installed"
 run_silently "$setup" /S
 check_installed_files expected-files
 [[ $(installed_entries | wc -l) -eq 1 ]] || fail "uninstall entries after a second install: $(installed_entries)"
