@@ -1,6 +1,18 @@
-# Sourced by msi_test.sh and setup_test.sh after wine_support.sh: the zip
-# the installers are made of, where a per-user install of the program goes
-# in the wine prefix, and the checks both installers must pass.
+# Sourced by msi_test.sh and setup_test.sh (it sources wine_support.sh):
+# the zip the installers are made of, where a per-user install of the
+# program goes in the wine prefix, and the checks both installers must pass.
+
+# shellcheck source=wine_support.sh
+source "$(dirname "${BASH_SOURCE[0]}")/wine_support.sh"
+
+# enter_install_scratch: enter_wine_scratch, with a wine prefix of its own
+# whatever WINEPREFIX says, and no menu entries or file associations of the
+# host's desktop from wine.
+enter_install_scratch() {
+  enter_wine_scratch
+  unset WINEPREFIX
+  export WINEDLLOVERRIDES="winemenubuilder.exe=d"
+}
 
 # unpack_release_zip DIST_FOLDER: unpacks the Windows zip of DIST_FOLDER
 # into $top/unpacked and sets name (the zip's folder) and version; lists

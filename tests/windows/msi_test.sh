@@ -21,16 +21,10 @@ set -euo pipefail
 dist=$(readlink -f "$1")
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../.." && pwd)
-# shellcheck source=wine_support.sh
-source "$here/wine_support.sh"
-run_on_a_display "$0" "$@"
-enter_wine_scratch
-unset WINEPREFIX
-# No menu entries or file associations of the host's desktop from wine.
-export WINEDLLOVERRIDES="winemenubuilder.exe=d"
-
 # shellcheck source=install_support.sh
 source "$here/install_support.sh"
+run_on_a_display "$0" "$@"
+enter_install_scratch
 msi=$(ls "$dist"/folder-analyzer-*-windows-x86_64.msi)
 echo "installer: $(basename "$msi"), $(stat -c %s "$msi") bytes"
 unpack_release_zip "$dist"
