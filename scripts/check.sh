@@ -151,7 +151,7 @@ run_format() {
 # repaint), the tooltip's delay, and the settings file's lock.
 STRESS_TESTS='^folder_scan_portable\.(parallel|every_walker|work_handed|a_huge_folder)'\
 '|^scan_folder\.(a_folder_swapped|a_chain_is_not_handed)|^huge_folder\.'\
-'|^gui_test\.(labels_and_rows_are_blank|failed_scan)'\
+'|^gui_test\.(labels_.*while_the_scan_runs|failed_scan)'\
 '|^window_input_test\.(.*(walk|scan)|resting_on_a_row)'\
 '|^(load|save)_window_settings\.(waits_for|a_load_during)'
 
