@@ -14,19 +14,16 @@
 #include "app/row_tooltip.h"
 #include "app/table_keys.h"
 #include "app/tcl_objects.h"
+#include "app/window_walk.h"
 #include "settings/window_settings.h"
 
 inline constexpr char BG_COLOR[] = "#f0f0f0";
 inline constexpr char LABEL_COLOR[] = "#333333";
 inline constexpr char WINDOW_TITLE[] = "Dravik Folder and Subfolder Analyzer - example.com";
 
-// How the Browse action walks a folder; tests put a failing walk in its place.
-using scan_function =
-    std::function<scan_totals(const std::string& folder_path, folder_row_list& directory_results)>;
-
 // The program-wide objects of the window: the Tk path names of the widgets,
 // the Tcl command of the style object, the parts of the window (the results
-// table, the row tooltip, the keyboard), and the window as the settings code
+// table, the row tooltip, the keyboard, the walk), and the window as the settings code
 // sees it.
 struct main_window {
   Tcl_Interp* interp = nullptr;
@@ -55,14 +52,7 @@ struct main_window {
   scan_function scan = [](const std::string& folder_path, folder_row_list& results) {
     return scan_folder(folder_path, results);
   };
-  // While a walk runs on its own thread.
-  bool walking = false;
-  // While the input of a walk is being dropped: the heading commands and
-  // the event filter to restore.
-  bool input_locked = false;
-  std::vector<tcl_ref> heading_commands;
-  Tk_RestrictProc* kept_restrict = nullptr;
-  ClientData kept_restrict_data = nullptr;
+  window_walk walk;
 };
 
 // Runs the start-up sequence in interp, whose Tk is already initialised:
@@ -87,7 +77,8 @@ main_window* build_main_window(Tcl_Interp* interp);
 // there. When the scan succeeds, sets both total labels, refills the table
 // from the new results and gives the table the keyboard focus; when it
 // fails (it throws), the previous rows, labels and results come back as
-// they were, the window rings its bell and one line goes to standard error.
+// they were, the window rings its bell and one line goes to standard error;
+// so also when no thread can be started for the scan.
 // Returns TCL_OK, or TCL_ERROR with the error in the interpreter's result if
 // a Tk command fails.
 int analyze_folder(main_window& window);

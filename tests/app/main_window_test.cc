@@ -10,6 +10,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "analysis/size_text.h"
@@ -393,6 +394,48 @@ TEST_F(gui_test, failed_scan_keeps_the_previous_rows_totals_and_results) {
     EXPECT_EQ(eval({"winfo", "children", "."}), children_before);
     EXPECT_EQ(eval({window->browse_button, "instate", "disabled"}), "0");
   }
+}
+
+// A walk whose thread cannot be started (the system refuses a thread, as
+// under a process limit) is a failed scan: the bell, one line, the previous
+// rows and totals back, and the window takes input again, so that the next
+// Browse works.
+TEST_F(gui_test, a_walk_without_a_thread_fails_as_a_scan_and_leaves_the_window_working) {
+  const scratch_tree tree;
+  tree.add_file("top", 10);
+  tree.add_file("a/one", 1);
+  browse(tree.path());
+  const auto rows_before = rows();
+  ASSERT_EQ(rows_before.size(), 2U);
+  eval({"proc", "bell", "args", "incr ::test_bells"});
+  eval({"set", "::test_bells", "0"});
+  const std::string sort_command = eval({window->treeview, "heading", "Folder", "-command"});
+
+  walk_thread_starting = [] {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  };
+  testing::internal::CaptureStderr();
+  browse(tree.path());
+  eval({"update"});
+  const std::string err = testing::internal::GetCapturedStderr();
+  walk_thread_starting = nullptr;
+
+  EXPECT_EQ(eval({"set", "::test_bells"}), "1");
+  EXPECT_EQ(err,
+            "folder_analyzer: the scan failed, the previous results stay: no thread for the "
+            "walk: " +
+                std::make_error_code(std::errc::resource_unavailable_try_again).message() + "\n");
+  EXPECT_EQ(rows(), rows_before);
+  EXPECT_EQ(label_text(window->total_file_count_label), "Total file count: 2");
+  EXPECT_FALSE(window->walk.walking);
+  EXPECT_FALSE(window->walk.input_locked);
+  EXPECT_EQ(eval({window->browse_button, "instate", "disabled"}), "0");
+  EXPECT_EQ(eval({window->treeview, "heading", "Folder", "-command"}), sort_command);
+
+  tree.add_file("b/two", 100);
+  browse(tree.path());
+  EXPECT_EQ(label_text(window->total_file_count_label), "Total file count: 3");
+  EXPECT_EQ(rows().size(), 3U);
 }
 
 // A chosen folder that cannot be read is a failed scan, not an empty folder:
