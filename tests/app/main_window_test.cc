@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "analysis/size_text.h"
@@ -224,23 +225,32 @@ TEST_F(gui_test, second_browse_after_a_sort_is_in_walk_order_and_keeps_heading_d
 TEST_F(gui_test, awkward_path_texts_show_verbatim) {
   const scratch_tree base;
   // Each folder holds one file and the next one, so the walk order is fixed.
-  const std::vector<std::string> names = {"-lead {open", "with space", "close}",      "[bracket]",
-                                          "$dollar",     "quote\"d",   "back\\slash", ";semi",
-                                          "{}",          "\\",         "tab\there"};
+  // Only a control character shows as an escape, so that the row is one line.
+  const std::vector<std::pair<std::string, std::string>> names = {{"-lead {open", "-lead {open"},
+                                                                  {"with space", "with space"},
+                                                                  {"close}", "close}"},
+                                                                  {"[bracket]", "[bracket]"},
+                                                                  {"$dollar", "$dollar"},
+                                                                  {"quote\"d", "quote\"d"},
+                                                                  {"back\\slash", "back\\slash"},
+                                                                  {";semi", ";semi"},
+                                                                  {"{}", "{}"},
+                                                                  {"\\", "\\"},
+                                                                  {"tab\there", "tab\\x09here"}};
   std::string relative;
-  for (const std::string& name : names) {
+  for (const auto& [name, shown] : names) {
     relative += (relative.empty() ? "" : "/") + name;
     base.add_folder(relative);
     base.add_file(relative + "/f", 7);
   }
-  const fs::path chosen = base.path() / names.front();
+  const fs::path chosen = base.path() / names.front().first;
 
   browse(chosen);
 
   rows_type expected;
   std::string path = text_of(base.path());
-  for (const std::string& name : names) {
-    path += "/" + name;
+  for (const auto& [name, shown] : names) {
+    path += "/" + shown;
     expected.push_back({path, "1", format_size(7)});
   }
   EXPECT_EQ(rows(), expected);

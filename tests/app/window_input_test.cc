@@ -6,6 +6,7 @@
 #include <tk.h>
 
 #include <chrono>
+#include <set>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "analysis/size_text.h"
+#include "app/path_text.h"
 #include "app/row_tooltip.h"
 #include "app/tcl_objects.h"
 #include "tests/app/gui_fixture.h"
@@ -292,6 +294,54 @@ TEST_F(window_input_test, row_menu_copies_the_path_of_the_clicked_row) {
   eval({window->keys.row_menu, "unpost"});
   eval({"grab", "release", window->keys.row_menu});
   EXPECT_EQ(eval({"clipboard", "get"}), "/data/folder 2");
+}
+
+// Folders whose names differ show different one-line texts, even a name
+// that spells an escape beside one that holds the byte it stands for; Copy
+// Path, Ctrl+C and the tooltip give the row's text, which reads back as the
+// row's own folder.
+TEST_F(window_input_test, each_folder_shows_and_copies_a_text_of_its_own) {
+  const scratch_tree base;
+  const std::vector<std::string> names = {"amb\\xE9", "amb\xE9", "tab\there", "new\nline", "plain"};
+  std::set<std::string> folders;
+  for (const std::string& name : names) {
+    base.add_file(name + "/f", 1);
+    folders.insert((base.path() / name).native());
+  }
+  browse(base.path());
+  const auto shown = rows();
+  ASSERT_EQ(shown.size(), names.size());
+  std::set<std::string> read_back;
+  for (const auto& cells : shown) {
+    EXPECT_EQ(cells[0].find_first_of("\n\t"), std::string::npos) << cells[0];
+    read_back.insert(native_from_display_text(cells[0]));
+  }
+  EXPECT_EQ(read_back, folders);
+
+  const auto ids = row_ids();
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    const auto [x, y] = row_point(ids[i]);
+    eval({"event", "generate", window->treeview, "<Button-3>", "-x", x, "-y", y});
+    eval({"update"});
+    eval({window->keys.row_menu, "invoke", "0"});
+    eval({window->keys.row_menu, "unpost"});
+    eval({"grab", "release", window->keys.row_menu});
+    EXPECT_EQ(eval({"clipboard", "get"}), shown[i][0]);
+
+    hover(ids[i]);
+    wait_ms(TOOLTIP_DELAY_MS + 300);
+    EXPECT_EQ(eval({window->tooltip.label, "cget", "-text"}),
+              tooltip_text(shown[i][0], shown[i][1], shown[i][2]));
+  }
+
+  eval_objects({text_obj(window->treeview), text_obj("selection"), text_obj("set"),
+                text_obj(eval({window->treeview, "children", ""}))});
+  press_key(window->treeview, "<Control-c>");
+  std::string expected;
+  for (const auto& cells : shown) {
+    expected += (expected.empty() ? "" : "\n") + cells[0] + "\t" + cells[1] + "\t" + cells[2];
+  }
+  EXPECT_EQ(eval({"clipboard", "get"}), expected);
 }
 
 // Clicks made during a walk must not open the chooser again or sort the
