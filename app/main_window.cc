@@ -424,8 +424,10 @@ int analyze_folder(main_window& window) {
   // A script run by a timer during a walk may call the command itself.
   if (window.walk.walking) return TCL_OK;
   hide_row_tooltip(window.tooltip);
-  // An existing folder only: a mistyped path must not look like an empty folder.
-  if (eval_texts(interp, {"tk_chooseDirectory", "-mustexist", "true"}) != TCL_OK) return TCL_ERROR;
+  // No -mustexist: under a UTF-8 locale Tcl cannot see a folder whose name
+  // is not UTF-8, and the chooser would refuse it. A mistyped path is not
+  // taken for an empty folder all the same: the scan fails on it.
+  if (eval_texts(interp, {"tk_chooseDirectory"}) != TCL_OK) return TCL_ERROR;
   const tcl_ref answer(Tcl_GetObjResult(interp));
   Tcl_ResetResult(interp);
   if (obj_text(answer.get()).empty()) return TCL_OK;

@@ -67,7 +67,7 @@ struct main_window {
 // the error in the interpreter's result.
 main_window* build_main_window(Tcl_Interp* interp);
 
-// The Browse action: asks for an existing folder with tk_chooseDirectory; on
+// The Browse action: asks for a folder with tk_chooseDirectory; on
 // an empty answer changes nothing. Otherwise takes the rows off the table,
 // blanks both total labels and runs the scan on a thread of its own, with
 // the busy cursor showing, while this thread keeps serving the window

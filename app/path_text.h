@@ -34,6 +34,7 @@ std::string native_from_display_text(std::string_view text);
 // Returns the native path bytes that the file system knows by the path text
 // held in path (as a directory chooser returns it). On POSIX systems this is
 // the inverse of how Tcl decoded the directory listing (its system
-// encoding), so names round-trip exactly; on Windows it is UTF-8, which the
-// scan expects there.
+// encoding); where that decoding lost bytes (a name that is not valid
+// UTF-8 under a UTF-8 locale), the names are looked up in their folders.
+// On Windows it is UTF-8, which the scan expects there.
 std::string native_path(Tcl_Obj* path);

@@ -289,6 +289,50 @@ TEST_F(gui_test, names_show_as_utf8_in_any_locale_and_undecodable_bytes_keep_the
   }
 }
 
+// Under a UTF-8 locale Tk's own directory chooser lists a name that is not
+// UTF-8 with each of its stray bytes as a character of its own; the folder
+// picked there is still the one scanned, as under any other locale.
+TEST_F(gui_test, a_folder_picked_in_the_chooser_is_scanned_whatever_its_name_and_locale) {
+  // The real chooser opens in test_base, where the folder is the only
+  // entry; it is picked as a person picks it: selected in the list, then OK.
+  ASSERT_EQ(
+      Tcl_Eval(interp,
+               "proc tk_chooseDirectory {args} {\n"
+               "  after 20 test_pick_first\n"
+               "  # A chooser that refuses the pick is cancelled instead of waiting.\n"
+               "  set cancel [after 10000 {.__tk_choosedir.contents.f2.cancel invoke}]\n"
+               "  set answer [::tk::dialog::file::chooseDir:: -initialdir $::test_base {*}$args]\n"
+               "  after cancel $cancel\n"
+               "  return $answer\n"
+               "}\n"
+               "proc test_pick_first {} {\n"
+               "  set w .__tk_choosedir\n"
+               "  if {![winfo exists $w.contents.icons] ||\n"
+               "      [$w.contents.icons index end] == 0} {\n"
+               "    after 20 test_pick_first\n"
+               "    return\n"
+               "  }\n"
+               "  $w.contents.icons selection set 0\n"
+               "  ::tk::dialog::file::chooseDir::OkCmd $w\n"
+               "}"),
+      TCL_OK)
+      << Tcl_GetStringResult(interp);
+  for (const char* encoding : {"utf-8", "iso8859-1"}) {
+    SCOPED_TRACE(encoding);
+    const scoped_system_encoding guard(encoding);
+    const scratch_tree base;
+    const std::string name = "caf\xE9\x80\xFF";
+    base.add_file(name + "/a", 3);
+    base.add_file(name + "/b", 200);
+    Tcl_SetVar2Ex(interp, "test_base", nullptr, text_obj(base.path().native()), TCL_GLOBAL_ONLY);
+    browse(std::string_view("unused"));
+    eval({"destroy", ".__tk_choosedir"});
+
+    EXPECT_EQ(rows(),
+              (rows_type{{text_of(base.path()) + "/caf\\xE9\\x80\\xFF", "2", format_size(203)}}));
+  }
+}
+
 TEST_F(gui_test, populate_shows_each_result_in_list_order) {
   window->table.directory_results = {
       {"/z last", {1, 0}}, {"/a first", {18446744073709551615ULL, 1536}}, {"/m \xFF", {2, 1024}}};
@@ -327,10 +371,12 @@ TEST_F(gui_test, close_request_destroys_the_window_even_when_the_save_fails) {
   EXPECT_EQ(out.rfind("Error saving window settings: ", 0), 0U) << out;
 }
 
-// A mistyped path must be refused by the chooser, not scanned as an empty folder.
-TEST_F(gui_test, chooser_is_asked_for_an_existing_folder) {
+// The chooser gets no options: with -mustexist it would refuse a folder
+// whose name Tcl cannot encode back (see the test above); a mistyped path
+// fails the scan instead (a_chosen_folder_that_cannot_be_read_...).
+TEST_F(gui_test, chooser_is_opened_without_options) {
   browse(std::string_view());
-  EXPECT_EQ(eval({"set", "::test_chooser_args"}), "-mustexist true");
+  EXPECT_EQ(eval({"set", "::test_chooser_args"}), "");
 }
 
 // While the walk runs, the window shows no stale totals above an empty table.
