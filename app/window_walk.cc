@@ -128,8 +128,18 @@ void walk_check(ClientData data, int) {
   Tcl_QueueEvent(event, TCL_QUEUE_TAIL);
 }
 
+// Tcl starts its notifier, a thread with a pipe of its own, the first time
+// the event loop waits. The walk may take every free descriptor (under a
+// low limit), and Tcl aborts when that pipe cannot be made; so a Browse
+// before the event loop ever ran starts the notifier before the walk does.
+void start_notifier() {
+  const Tcl_Time no_wait{0, 0};
+  Tcl_WaitForEvent(&no_wait);
+}
+
 // Starts the walk's thread and serves the window until the walk is done.
 void serve_walk(running_walk& job) {
+  start_notifier();
   std::thread walker;
   try {
     if (walk_thread_starting != nullptr) walk_thread_starting();
