@@ -46,6 +46,10 @@ TEST(display_text, shows_valid_utf8_as_it_is_and_each_invalid_byte_as_hex) {
       {"/two\\\\x41", "/two\\\\x5Cx41"},
       {"/before a byte\\\xFF", "/before a byte\\\\xFF"},
       {"/escape\\x5C", "/escape\\x5Cx5C"},
+      // A Windows name with a lone surrogate reaches the table as WTF-8;
+      // one that spells those escapes shows otherwise.
+      {"C:\\lone\xED\xA0\x80", "C:\\lone\\xED\\xA0\\x80"},
+      {"C:\\lone\\xED\\xA0\\x80", "C:\\lone\\x5CxED\\x5CxA0\\x5Cx80"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(display_text(c.native), c.expected) << c.native;
@@ -77,6 +81,7 @@ TEST(display_text, is_reversible_so_that_no_two_paths_share_a_text) {
   }
 }
 
+#ifndef _WIN32
 namespace {
 
 // The text Tcl makes of native bytes with its system encoding, as when it
@@ -91,8 +96,9 @@ tcl_ref decoded_by_tcl(const std::string& bytes) {
 
 }  // namespace
 
-// The chooser's text is what Tcl decoded from the file system's bytes with
-// its system encoding; native_path must give those bytes back exactly.
+// Where file names are bytes, the chooser's text is what Tcl decoded from
+// them with its system encoding; native_path must give those bytes back
+// exactly. (Windows names are UTF-16, which Tcl holds whole.)
 TEST(native_path, gives_back_the_bytes_the_system_encoding_decoded) {
   Tcl_FindExecutable(nullptr);
   for (const char* encoding : {"iso8859-1", "utf-8"}) {
@@ -108,6 +114,8 @@ TEST(native_path, gives_back_the_bytes_the_system_encoding_decoded) {
   const std::string bytes = "/tmp/bad\xFF\x80";
   EXPECT_EQ(native_path(decoded_by_tcl(bytes).get()), bytes);
 }
+
+#endif
 
 TEST(parse_reported_geometry, reads_what_wm_geometry_reports) {
   struct {
