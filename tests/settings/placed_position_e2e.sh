@@ -3,7 +3,8 @@
 # The real program under a window manager ($DISPLAY managed by openbox): after
 # an unusable settings file, the window opens at 800x600 where the manager
 # places it, and the close saves that place, not 0,0; the next run opens the
-# window there again.
+# window there again. LAUNCHER, when set, is the command that starts the
+# program (wine, for one).
 set -euo pipefail
 
 program=$1
@@ -28,7 +29,7 @@ frame_position() {
 # run_and_report: starts the program, waits until its window is placed,
 # prints the frame's position, then closes the window.
 run_and_report() {
-  "$program" >run.out 2>run.err &
+  ${LAUNCHER:-} "$program" >run.out 2>run.err &
   local pid=$! id position previous=
   id=$(wait_for_window "$title" 20) || fail "no window titled \"$title\""
   # The manager places the window after it shows: wait until it stays put.
@@ -50,6 +51,12 @@ placed=$(run_and_report)
 read -r x y <<<"$placed"
 saved=$(cat gui_settings.json)
 expected="{\"width\": 800, \"height\": 600, \"x\": $x, \"y\": $y}"
+if [[ -n ${LAUNCHER:-} ]]; then
+  # Under wine the file holds Windows' coordinates, not X's: the next run
+  # below shows whether they are where the window was.
+  expected=$saved
+  [[ $saved == '{"width": 800, "height": 600, '* ]] || fail "saved $saved, expected 800 by 600"
+fi
 [[ $saved == "$expected" ]] || fail "placed at $x,$y, saved $saved"
 echo "after a failed load, placed at $x,$y and saved: $saved"
 
