@@ -51,12 +51,20 @@ constexpr std::chrono::microseconds HAND_OVER_INTERVAL{2000};
 // hand-over after which both walkers had work halves it again.
 constexpr std::chrono::microseconds LONGEST_HAND_OVER_INTERVAL{64000};
 
-const folder_open_observer* open_observer = nullptr;
+const walk_observer* test_observer = nullptr;
+const walk_clock* test_clock = nullptr;
 
-void observe(folder_open kind, const char* name = "") {
-  if (open_observer != nullptr && *open_observer) {
-    (*open_observer)(kind, name);
+void observe(walk_step step, const char* name = "") {
+  if (test_observer != nullptr && *test_observer) {
+    (*test_observer)(step, name);
   }
+}
+
+std::chrono::steady_clock::time_point now() {
+  if (test_clock != nullptr && *test_clock) {
+    return (*test_clock)();
+  }
+  return std::chrono::steady_clock::now();
 }
 
 // The folders all walkers of one scan may hold open together (see
@@ -405,6 +413,7 @@ class work_pool {
     }
     task.segment = segments_.emplace(std::next(donor_segment));
     tasks_.push_back(std::move(task));
+    observe(walk_step::hand_over);
     if (tasks_.size() >= idle_) {
       hungry_.store(false, std::memory_order_relaxed);
     }
@@ -441,6 +450,7 @@ class work_pool {
       if (!tasks_.empty()) {
         walk_task task = std::move(tasks_.front());
         tasks_.pop_front();
+        observe(walk_step::take_work);
         lock.unlock();
         walk(std::move(task));
         lock.lock();
@@ -450,6 +460,7 @@ class work_pool {
         return;
       }
       if (std::shared_ptr<sizing_job> job = open_job()) {
+        observe(walk_step::help_sizing);
         lock.unlock();
         job->work();
         job.reset();
@@ -463,6 +474,7 @@ class work_pool {
         return;
       }
       hungry_.store(true, std::memory_order_relaxed);
+      observe(walk_step::wait_for_work);
       wake_.wait(lock, [&] { return !tasks_.empty() || finished_ || open_job() != nullptr; });
       --idle_;
     }
@@ -552,7 +564,7 @@ class walker {
     held_.reset(budget_.per_walker(), 0);
     folder_error error;
     folder_handle top =
-        open_folder(folder_open::top, "", NO_FRAME, path_.size(), error,
+        open_folder(walk_step::open_top, "", NO_FRAME, path_.size(), error,
                     [&](folder_error* failure) { return open_top_folder(path_, failure); });
     if (!top.is_open()) {
       fail_scan("cannot open folder", path_.size(), error.reason);
@@ -578,7 +590,7 @@ class walker {
     spare_ = std::move(task.spare);
     held_.reset(budget_.per_walker(), 2);
     handed_at_.reset();
-    next_hand_over_ = std::chrono::steady_clock::now() + pool_->hand_over_interval();
+    next_hand_over_ = now() + pool_->hand_over_interval();
     lowest_pending_ = 0;
     walk_stack();
     spare_.close();
@@ -606,7 +618,7 @@ class walker {
       enter(top.path_length, name);
       folder_error error;
       folder_handle child = open_folder(
-          folder_open::subfolder, name.c_str(), stack_.size() - 1, path_.size(), error,
+          walk_step::open_subfolder, name.c_str(), stack_.size() - 1, path_.size(), error,
           [&](folder_error* failure) { return open_subfolder(top.handle, name.c_str(), failure); });
       if (child.is_open()) {
         visit(std::move(child), false);  // may push, so top is stale from here
@@ -622,7 +634,7 @@ class walker {
   // folder, whose path is path_[0, path_length). Gives an empty handle,
   // and the reason in error, when the folder cannot be opened.
   template <typename opener>
-  folder_handle open_folder(folder_open kind, const char* name, std::size_t source,
+  folder_handle open_folder(walk_step kind, const char* name, std::size_t source,
                             std::size_t path_length, folder_error& error, opener&& open) {
     if (held_.full()) {
       close_finished_kept_frames();
@@ -771,6 +783,7 @@ class walker {
     if (pool_ != nullptr && file_count >= SHARED_SIZING_MIN && pool_->hungry()) {
       const auto job = std::make_shared<sizing_job>(folder, listing_);
       if (pool_->share(job)) {
+        observe(walk_step::share_sizing);
         job->work();
         pool_->withdraw(job);
         return job->total();
@@ -824,7 +837,7 @@ class walker {
       }
       folder_error error;
       folder_handle up =
-          open_folder(folder_open::parent, "..", NO_FRAME, stack_.back().path_length, error,
+          open_folder(walk_step::open_parent, "..", NO_FRAME, stack_.back().path_length, error,
                       [&](folder_error* failure) { return open_parent_folder(route, failure); });
       let_go(std::exchange(route, folder_handle()));
       frame& parent = stack_.back();
@@ -874,13 +887,13 @@ class walker {
 
   // True when this walker last handed work over, or started its piece of
   // work, long enough ago.
-  bool hand_over_due() { return std::chrono::steady_clock::now() >= next_hand_over_; }
+  bool hand_over_due() { return now() >= next_hand_over_; }
 
   // At the end of a piece of work: tells the pool whether this walker's last
   // hand-over in it only moved the walk to another walker.
   void report_hand_over() {
     if (handed_at_) {
-      pool_->hand_over_ended(std::chrono::steady_clock::now() - *handed_at_ < HAND_OVER_INTERVAL);
+      pool_->hand_over_ended(now() - *handed_at_ < HAND_OVER_INTERVAL);
     }
   }
 
@@ -895,7 +908,7 @@ class walker {
       return;
     }
     if (pool_->offer(rows_segment_, [this](walk_task& task) { return split_off(task); })) {
-      handed_at_ = std::chrono::steady_clock::now();
+      handed_at_ = now();
       next_hand_over_ = *handed_at_ + pool_->hand_over_interval();
     }
   }
@@ -916,7 +929,7 @@ class walker {
     if (!budget_.try_reserve()) {
       return false;
     }
-    observe(folder_open::duplicate);
+    observe(walk_step::duplicate);
     folder_handle handle = duplicate_folder(giver.handle);
     folder_handle spare = handle.is_open() ? duplicate_folder(giver.handle) : folder_handle();
     if (!spare.is_open()) {
@@ -996,8 +1009,12 @@ scan_totals scan_in_parallel(const std::string& folder_path, folder_row_list& ro
 
 }  // namespace
 
-void set_folder_open_observer(const folder_open_observer* observer) {
-  open_observer = observer;
+void set_walk_observer(const walk_observer* observer) {
+  test_observer = observer;
+}
+
+void set_walk_clock(const walk_clock* clock) {
+  test_clock = clock;
 }
 
 // A walk mostly waits for the disk when the cache is cold, and more folders

@@ -1,6 +1,7 @@
 // The folder walk: per-folder file counts and sizes of a whole tree.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -77,11 +78,28 @@ struct scan_options {
 scan_totals scan_folder(const std::string& folder_path, folder_row_list& directory_results,
                         const scan_options& options = {});
 
-// For tests: the folder opens a scan makes, and the name each opens from its
-// parent ("" for the top and a duplicate, ".." for a parent).
-enum class folder_open : std::uint8_t { top, subfolder, parent, duplicate };
-using folder_open_observer = std::function<void(folder_open kind, const char* name)>;
+// For tests: the steps of a scan a test can watch, and hold a walker at.
+enum class walk_step : std::uint8_t {
+  open_top,        // the top folder is opened; name is ""
+  open_subfolder,  // a subfolder, called name, is opened from its parent
+  open_parent,     // a folder closed for the budget is opened again; name is ".."
+  duplicate,       // a folder's handle is duplicated to hand work over; name is ""
+  // The pool's lock is held at each of these:
+  hand_over,      // the walker has handed work over to an idle one
+  wait_for_work,  // the walker waits idle for work
+  take_work,      // the walker takes work handed over
+  help_sizing,    // the walker takes batches of a huge folder's sizing
+  // And without it:
+  share_sizing,  // the walker has shared its huge folder's sizing, and starts on it
+};
+using walk_observer = std::function<void(walk_step step, const char* name)>;
 
-// Has every later scan call *observer, on the walking thread, just before
-// each folder it opens; nullptr stops that. Not to be called during a scan.
-void set_folder_open_observer(const folder_open_observer* observer);
+// Has every later scan call *observer, on the walking thread, at each step
+// above (just before the open, for an open); nullptr stops that. Not to be
+// called during a scan.
+void set_walk_observer(const walk_observer* observer);
+
+// For tests: the clock that paces hand-overs, in place of the steady clock;
+// nullptr restores that. Not to be called during a scan.
+using walk_clock = std::function<std::chrono::steady_clock::time_point()>;
+void set_walk_clock(const walk_clock* clock);

@@ -4,18 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
-#include <random>
-#include <set>
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "analysis/folder_scan.h"
@@ -288,19 +283,12 @@ TEST(folder_scan_portable, deep_chain_beyond_max_path) {
 // give exactly the rows, order and totals of one thread, time after time.
 TEST(folder_scan_portable, parallel_walk_equals_one_thread_walk) {
   scoped_temp_tree tree;
-  std::mt19937 random(20260311);
-  std::vector<std::string> folders = {""};
-  for (int i = 0; i < 400; ++i) {
-    const std::string& parent =
-        folders[std::uniform_int_distribution<std::size_t>(0, folders.size() - 1)(random)];
-    const std::string name = (parent.empty() ? "" : parent + "/") + "d" + std::to_string(i);
-    tree.folder(name);
-    folders.push_back(name);
-    const int files = std::uniform_int_distribution<int>(0, 3)(random);
-    for (int j = 0; j < files; ++j) {
-      tree.file(name + "/f" + std::to_string(j),
-                std::uniform_int_distribution<std::size_t>(0, 3000)(random));
-    }
+  const random_tree_plan plan = plan_random_tree(20260311, 400, 0, 3, 3000);
+  for (const std::string& folder : plan.folders) {
+    tree.folder(folder);
+  }
+  for (const random_tree_plan::file& file : plan.files) {
+    tree.file(file.relative, static_cast<std::size_t>(file.size));
   }
   const scan_outcome one_thread = scan(tree.text(), 1);
   EXPECT_GT(one_thread.rows.size(), 200u);
@@ -362,9 +350,10 @@ TEST(folder_scan_portable, a_linked_top_folder_is_followed) {
   expect_rows(outcome, tree, {{"alias", 1, 5}});
 }
 
-// On a wide tree every walker takes work: idle walkers are woken when work
-// is handed over, rather than one walker doing it all. Each folder open
-// waits a moment, so that the walk outlasts the start of every thread.
+// On a wide tree every walker takes work: a walker hands work over to the
+// idle ones whenever it has some to give, rather than walking it all. The
+// walkers are held so that, whenever the first one goes on, all others are
+// idle or held.
 TEST(folder_scan_portable, every_walker_takes_work_on_a_wide_tree) {
   scoped_temp_tree tree;
   for (int i = 0; i < 24; ++i) {
@@ -376,28 +365,18 @@ TEST(folder_scan_portable, every_walker_takes_work_on_a_wide_tree) {
   }
   const scan_outcome expected = scan(tree.text(), 1);
   for (const unsigned threads : {2u, 4u}) {
-    std::mutex mutex;
-    std::set<std::thread::id> walkers;
-    const folder_open_observer observer = [&](folder_open, const char*) {
-      {
-        const std::lock_guard lock(mutex);
-        walkers.insert(std::this_thread::get_id());
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    };
-    set_folder_open_observer(&observer);
+    const held_walkers held(threads);
     const scan_outcome outcome = scan(tree.text(), threads);
-    set_folder_open_observer(nullptr);
     EXPECT_EQ(outcome, expected) << threads << " thread(s)";
-    EXPECT_EQ(walkers.size(), threads) << "walkers that opened a folder";
+    EXPECT_EQ(held.busy_walkers(), threads) << "walkers that opened a folder or took work";
   }
 }
 
 // Work handed over by a walker that was itself handed its work, from a
 // folder below the one it was given, on a top folder given with and without
 // a separator at its end: every row's path text is the one a single walker
-// builds. Each folder open waits a moment, so that walkers hand work over
-// many times during the walk.
+// builds. The walkers that are handed work are held until the first one has
+// walked what it kept and waits for work, so that they must hand work on.
 TEST(folder_scan_portable, work_handed_over_twice_keeps_the_path_text) {
   scoped_temp_tree tree;
   std::vector<std::string> level = {""};
@@ -421,22 +400,11 @@ TEST(folder_scan_portable, work_handed_over_twice_keeps_the_path_text) {
     const scan_outcome expected = scan(top, 1);
     ASSERT_EQ(expected.rows.size(), 363u) << top;
     for (const unsigned threads : {2u, 8u}) {
-      std::mutex mutex;
-      const std::thread::id top_walker = std::this_thread::get_id();
-      int handed_on = 0;  // hand-overs by walkers that were handed their work
-      const folder_open_observer observer = [&](folder_open kind, const char*) {
-        if (kind == folder_open::duplicate && std::this_thread::get_id() != top_walker) {
-          const std::lock_guard lock(mutex);
-          ++handed_on;
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-      };
-      set_folder_open_observer(&observer);
+      const held_walkers held(threads);
       const scan_outcome outcome = scan(top, threads);
-      set_folder_open_observer(nullptr);
       EXPECT_TRUE(outcome == expected) << top << ", " << threads << " thread(s):\n"
                                        << describe(outcome);
-      EXPECT_GT(handed_on, 0) << top << ", " << threads << " thread(s)";
+      EXPECT_GT(held.handed_on(), 0) << top << ", " << threads << " thread(s)";
     }
   }
 }

@@ -12,12 +12,12 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -286,15 +286,12 @@ void make_chain_with_side_folders(const temp_tree& tree) {
 // walk.
 TEST(scan_folder, a_low_descriptor_limit_loses_no_folder) {
   temp_tree tree;
-  std::mt19937 random(20261216);
-  std::vector<std::string> folders = {""};
-  for (int i = 0; i < 200; ++i) {
-    const std::string& parent =
-        folders[std::uniform_int_distribution<std::size_t>(0, folders.size() - 1)(random)];
-    const std::string name = (parent.empty() ? "" : parent + "/") + "f" + std::to_string(i);
-    tree.folder(name);
-    folders.push_back(name);
-    tree.file(name + "/file", std::uniform_int_distribution<std::uint64_t>(1, 1000)(random));
+  const random_tree_plan plan = plan_random_tree(20261216, 200, 1, 1, 1000);
+  for (const std::string& folder : plan.folders) {
+    tree.folder(folder);
+  }
+  for (const random_tree_plan::file& file : plan.files) {
+    tree.file(file.relative, file.size);
   }
   make_chain_with_side_folders(tree);
   ASSERT_FALSE(::testing::Test::HasFailure());
@@ -336,18 +333,39 @@ TEST(scan_folder, a_low_descriptor_limit_loses_no_folder) {
 
 namespace {
 
-// Counts the folder opens of every scan while it lives.
+// Counts the folder opens of every scan while it lives, and paces the
+// walk's hand-overs by them: each walker's clock reads 20 us per folder it
+// has opened, so that how often work is handed over depends on the walk
+// alone, not on how fast the machine or the scheduler runs it.
 class open_counter {
  public:
+  static constexpr std::chrono::microseconds TIME_PER_OPEN{20};
+
   open_counter() {
-    observer_ = [this](folder_open kind, const char*) {
-      counts_[static_cast<std::size_t>(kind)].fetch_add(1, std::memory_order_relaxed);
+    observer_ = [this](walk_step step, const char*) {
+      if (is_open(step)) {
+        counts_[static_cast<std::size_t>(step)].fetch_add(1, std::memory_order_relaxed);
+        ++opens_on_this_thread;
+      }
     };
-    set_folder_open_observer(&observer_);
+    clock_ = [] {
+      return std::chrono::steady_clock::time_point(opens_on_this_thread * TIME_PER_OPEN);
+    };
+    set_walk_observer(&observer_);
+    set_walk_clock(&clock_);
   }
-  ~open_counter() { set_folder_open_observer(nullptr); }
+  ~open_counter() {
+    set_walk_observer(nullptr);
+    set_walk_clock(nullptr);
+  }
   open_counter(const open_counter&) = delete;
   open_counter& operator=(const open_counter&) = delete;
+
+  // True for the steps that open a folder.
+  static bool is_open(walk_step step) {
+    return step == walk_step::open_top || step == walk_step::open_subfolder ||
+           step == walk_step::open_parent || step == walk_step::duplicate;
+  }
 
   std::uint64_t total() const {
     std::uint64_t sum = 0;
@@ -356,7 +374,7 @@ class open_counter {
     }
     return sum;
   }
-  std::uint64_t of(folder_open kind) const { return counts_[static_cast<std::size_t>(kind)]; }
+  std::uint64_t of(walk_step step) const { return counts_[static_cast<std::size_t>(step)]; }
   void reset() {
     for (auto& count : counts_) {
       count = 0;
@@ -364,9 +382,13 @@ class open_counter {
   }
 
  private:
-  std::array<std::atomic<std::uint64_t>, 4> counts_{};
-  folder_open_observer observer_;
+  static thread_local std::int64_t opens_on_this_thread;
+  std::array<std::atomic<std::uint64_t>, 8> counts_{};
+  walk_observer observer_;
+  walk_clock clock_;
 };
+
+thread_local std::int64_t open_counter::opens_on_this_thread = 0;
 
 // A chain of 1,000 folders with a folder beside it at each level, listed
 // before or after the chain as the file system likes: the walk opens each
@@ -390,17 +412,19 @@ TEST(scan_folder, folder_opens_grow_with_the_folders_on_a_deep_chain) {
     opens.reset();
     const scan_outcome outcome = scan(tree.path("chain"), threads);
     EXPECT_EQ(outcome.rows.size(), static_cast<std::size_t>(DEPTH)) << threads << " thread(s)";
-    EXPECT_EQ(opens.of(folder_open::subfolder), FOLDERS - 1) << threads << " thread(s)";
+    EXPECT_EQ(opens.of(walk_step::open_subfolder), FOLDERS - 1) << threads << " thread(s)";
     EXPECT_LE(opens.total(), 2 * FOLDERS)
-        << threads << " thread(s): " << opens.of(folder_open::parent) << " parents opened again, "
-        << opens.of(folder_open::duplicate) << " handed over";
+        << threads << " thread(s): " << opens.of(walk_step::open_parent)
+        << " parents opened again, " << opens.of(walk_step::duplicate) << " handed over";
   }
 }
 
 // A chain of 1,000 levels whose next level is listed after the folder beside
 // it, so that at every level a walker has the rest of the chain to hand over
-// to an idle one while it walks the side folder: it hands work over now and
-// then, not at every level, and the rows are those of one walker.
+// to an idle one while it walks the side folder: each such hand-over only
+// moves the walk, so the walkers wait twice as long before the next one,
+// and the rows are those of one walker. At the shortest interval the chain
+// would move every 50 levels, 20 times in all; backing off, 6 at most.
 TEST(scan_folder, a_chain_is_not_handed_over_at_every_level) {
   constexpr int DEPTH = 1000;
   temp_tree tree;
@@ -439,7 +463,7 @@ TEST(scan_folder, a_chain_is_not_handed_over_at_every_level) {
   for (unsigned threads : {2u, 8u}) {
     opens.reset();
     EXPECT_EQ(scan(tree.path("chain"), threads), expected) << threads << " thread(s)";
-    EXPECT_LE(opens.of(folder_open::duplicate), static_cast<std::uint64_t>(DEPTH / 10))
+    EXPECT_LE(opens.of(walk_step::duplicate), static_cast<std::uint64_t>(DEPTH / 100))
         << threads << " thread(s): hand-overs";
   }
 }
@@ -469,11 +493,11 @@ TEST(scan_folder, a_folder_swapped_during_the_walk_is_not_listed_under_the_old_p
 
   std::atomic<int> parents_after_swap{0};
   bool swapped = false;
-  folder_open_observer observer = [&](folder_open kind, const char* name) {
-    if (swapped && kind == folder_open::parent) {
+  walk_observer observer = [&](walk_step kind, const char* name) {
+    if (swapped && kind == walk_step::open_parent) {
       ++parents_after_swap;
     }
-    if (swapped || kind != folder_open::subfolder || std::string(name) != "bottom") {
+    if (swapped || kind != walk_step::open_subfolder || std::string(name) != "bottom") {
       return;
     }
     // Move "a" away and put another folder in its place, holding what was
@@ -492,9 +516,9 @@ TEST(scan_folder, a_folder_swapped_during_the_walk_is_not_listed_under_the_old_p
       }
     }
   };
-  set_folder_open_observer(&observer);
+  set_walk_observer(&observer);
   const scan_outcome outcome = scan(tree.path("a"), 1);
-  set_folder_open_observer(nullptr);
+  set_walk_observer(nullptr);
 
   ASSERT_TRUE(swapped) << "the walk never reached the bottom of the chain";
   EXPECT_GT(parents_after_swap.load(), 0) << "the walk did not climb back through \"..\"";
@@ -645,14 +669,17 @@ void make_deep_and_wide_tree(const temp_tree& tree) {
 class open_descriptor_peak {
  public:
   open_descriptor_peak() : before_(open_descriptor_count()) {
-    observer_ = [this](folder_open kind, const char*) {
+    observer_ = [this](walk_step kind, const char*) {
+      if (!open_counter::is_open(kind)) {
+        return;
+      }
       const std::lock_guard lock(mutex_);
-      const int opening = kind == folder_open::duplicate ? 2 : 1;
+      const int opening = kind == walk_step::duplicate ? 2 : 1;
       peak_ = std::max(peak_, open_descriptor_count() - before_ + opening);
     };
-    set_folder_open_observer(&observer_);
+    set_walk_observer(&observer_);
   }
-  ~open_descriptor_peak() { set_folder_open_observer(nullptr); }
+  ~open_descriptor_peak() { set_walk_observer(nullptr); }
   open_descriptor_peak(const open_descriptor_peak&) = delete;
   open_descriptor_peak& operator=(const open_descriptor_peak&) = delete;
 
@@ -662,7 +689,7 @@ class open_descriptor_peak {
   std::mutex mutex_;
   int before_;
   int peak_ = 0;
-  folder_open_observer observer_;
+  walk_observer observer_;
 };
 
 // The open-folder budget bounds the descriptors of all walkers together,

@@ -14,7 +14,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstddef>
 #include <mutex>
 #include <set>
@@ -40,9 +39,7 @@ void fail_batch(int batch, int error) {
   failing_batch = batch;
 }
 
-// While set, each size query notes its thread and takes a little longer,
-// and each listing waits a moment first, so that every walker is started
-// and idle by the time a huge folder's sizes are queried.
+// While set, each size query notes its thread.
 std::atomic<bool> noting_threads{false};
 std::mutex noted_mutex;
 std::set<std::thread::id> sizing_threads;
@@ -57,7 +54,6 @@ extern "C" int fstatat(int fd, const char* name, struct stat* status, int flags)
       const std::lock_guard lock(noted_mutex);
       sizing_threads.insert(std::this_thread::get_id());
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(20));
   }
   return static_cast<int>(::syscall(SYS_newfstatat, fd, name, status, flags));
 }
@@ -65,9 +61,6 @@ extern "C" int fstatat(int fd, const char* name, struct stat* status, int flags)
 // Takes the place of the C library's getdents64 in this test program.
 // NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 extern "C" ssize_t getdents64(int fd, void* buffer, size_t size) noexcept {
-  if (noting_threads.load()) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
   const int batch = ++batches;
   if (batch == failing_batch.load()) {
     failing_batch = 0;
@@ -147,6 +140,8 @@ TEST(listing_retry, a_listing_that_fails_for_good) {
 
 // The sizes of a folder of 12,000 files (6 batches) are queried on more than
 // one thread when other walkers are idle, and sum to what one walker finds.
+// The walker that lists it is held until the others are idle, and then until
+// one of them helps.
 TEST(huge_folder, its_sizes_are_queried_by_several_walkers) {
   temp_tree tree;
   for (int i = 0; i < 12000; ++i) {
@@ -156,7 +151,11 @@ TEST(huge_folder, its_sizes_are_queried_by_several_walkers) {
   ASSERT_EQ(expected.totals.total_size, byte_sum{11999} * 12000 / 2);
   sizing_threads.clear();
   noting_threads = true;
-  const scan_outcome outcome = scan(tree.root(), 4);
+  scan_outcome outcome;
+  {
+    const held_walkers held(4);
+    outcome = scan(tree.root(), 4);
+  }
   noting_threads = false;
   EXPECT_EQ(outcome, expected);
   EXPECT_GE(sizing_threads.size(), 2u) << "threads that queried sizes";

@@ -1,7 +1,11 @@
 #include "tests/analysis/scan_outcome.h"
 
+#include <gtest/gtest.h>
+
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <random>
 #include <sstream>
 #include <system_error>
 #include <utility>
@@ -89,4 +93,130 @@ std::string describe(const scan_outcome& outcome) {
          << row.path << "\n";
   }
   return text.str();
+}
+
+random_tree_plan plan_random_tree(std::uint32_t seed, int folder_count, int least_files,
+                                  int most_files, std::uint64_t largest) {
+  std::mt19937 random(seed);
+  random_tree_plan plan;
+  for (int i = 0; i < folder_count; ++i) {
+    const std::size_t parent =
+        std::uniform_int_distribution<std::size_t>(0, plan.folders.size())(random);
+    const std::string name =
+        (parent == 0 ? std::string() : plan.folders[parent - 1] + "/") + "d" + std::to_string(i);
+    plan.folders.push_back(name);
+    const int files = std::uniform_int_distribution<int>(least_files, most_files)(random);
+    for (int j = 0; j < files; ++j) {
+      plan.files.push_back({name + "/f" + std::to_string(j),
+                            std::uniform_int_distribution<std::uint64_t>(0, largest)(random)});
+    }
+  }
+  return plan;
+}
+
+namespace {
+
+constexpr auto LONGEST_HOLD = std::chrono::seconds(20);
+
+}  // namespace
+
+held_walkers::held_walkers(unsigned walkers) : top_(std::this_thread::get_id()), walkers_(walkers) {
+  observer_ = [this](walk_step step, const char*) { on_step(step); };
+  clock_ = [this] {
+    const std::lock_guard lock(mutex_);
+    clock_time_ += std::chrono::hours(1);
+    return clock_time_;
+  };
+  set_walk_observer(&observer_);
+  set_walk_clock(&clock_);
+}
+
+held_walkers::~held_walkers() {
+  set_walk_observer(nullptr);
+  set_walk_clock(nullptr);
+}
+
+std::size_t held_walkers::busy_walkers() const {
+  const std::lock_guard lock(mutex_);
+  return busy_.size();
+}
+
+int held_walkers::handed_on() const {
+  const std::lock_guard lock(mutex_);
+  return handed_on_;
+}
+
+bool held_walkers::may_go(std::thread::id self, walk_step step) const {
+  if (gave_up_) {
+    return true;
+  }
+  if (step == walk_step::share_sizing) {
+    return helpers_ > 0;
+  }
+  if (self != top_) {
+    return waiting_.contains(top_);
+  }
+  // A walker that a task waits for is as good as busy; held_ holds self.
+  return static_cast<int>(waiting_.size() + held_.size()) - unclaimed_ >=
+         static_cast<int>(walkers_);
+}
+
+void held_walkers::on_step(walk_step step) {
+  const std::thread::id self = std::this_thread::get_id();
+  std::unique_lock lock(mutex_);
+  switch (step) {
+    case walk_step::wait_for_work:
+      waiting_.insert(self);
+      changed_.notify_all();
+      return;
+    case walk_step::take_work:
+      --unclaimed_;
+      waiting_.erase(self);
+      busy_.insert(self);
+      changed_.notify_all();
+      return;
+    case walk_step::help_sizing:
+      ++helpers_;
+      waiting_.erase(self);
+      busy_.insert(self);
+      changed_.notify_all();
+      return;
+    case walk_step::hand_over:
+      ++unclaimed_;
+      if (self != top_) {
+        ++handed_on_;
+      }
+      return;
+    case walk_step::share_sizing:
+      helpers_ = 0;
+      hold(self, step, lock);
+      return;
+    case walk_step::open_top:
+    case walk_step::open_subfolder:
+      busy_.insert(self);
+      if (self == top_ || step == walk_step::open_subfolder) {
+        hold(self, step, lock);
+      }
+      return;
+    default:
+      return;
+  }
+}
+
+void held_walkers::hold(std::thread::id self, walk_step step, std::unique_lock<std::mutex>& lock) {
+  held_.insert(self);
+  changed_.notify_all();
+  if (!changed_.wait_for(lock, LONGEST_HOLD, [&] { return may_go(self, step); })) {
+    gave_up_ = true;
+    ADD_FAILURE() << (step == walk_step::share_sizing
+                          ? "a walker waited 20 s for another to help size its huge folder"
+                      : self == top_
+                          ? "the first walker waited 20 s for every other walker to wait for "
+                            "work, with none handed over to it, or be held"
+                          : "a walker waited 20 s for the first walker to wait for work")
+                  << " (" << waiting_.size() << " waiting, " << held_.size() << " held of "
+                  << walkers_ << ")";
+    changed_.notify_all();
+  }
+  held_.erase(self);
 }
