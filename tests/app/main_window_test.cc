@@ -28,6 +28,12 @@ std::string text_of(const fs::path& path) {
   return path.native();
 }
 
+// The folder itself with a file of 10 bytes, and a/ with one of 1 byte.
+void add_two_folders_with_files(const scratch_tree& tree) {
+  tree.add_file("top", 10);
+  tree.add_file("a/one", 1);
+}
+
 }  // namespace
 
 TEST_F(gui_test, start_up_builds_every_widget_with_its_options_in_packing_order) {
@@ -458,8 +464,7 @@ TEST_F(gui_test, failed_scan_keeps_the_previous_rows_totals_and_results) {
 // Browse works.
 TEST_F(gui_test, a_walk_without_a_thread_fails_as_a_scan_and_leaves_the_window_working) {
   const scratch_tree tree;
-  tree.add_file("top", 10);
-  tree.add_file("a/one", 1);
+  add_two_folders_with_files(tree);
   browse(tree.path());
   const auto rows_before = rows();
   ASSERT_EQ(rows_before.size(), 2U);
@@ -499,8 +504,7 @@ TEST_F(gui_test, a_walk_without_a_thread_fails_as_a_scan_and_leaves_the_window_w
 // names the folder and the reason.
 TEST_F(gui_test, a_chosen_folder_that_cannot_be_read_keeps_the_previous_results) {
   const scratch_tree tree;
-  tree.add_file("top", 10);
-  tree.add_file("a/one", 1);
+  add_two_folders_with_files(tree);
   browse(tree.path());
   const auto rows_before = rows();
   const auto results_before = window->table.directory_results;

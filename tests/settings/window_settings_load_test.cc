@@ -181,7 +181,9 @@ TEST(load_window_settings, applies_the_file_or_falls_back_with_one_message) {
 // are not UTF-8 as escapes, as the results table does, never as raw bytes.
 TEST(load_window_settings, the_message_shows_bytes_that_are_not_utf8_as_escapes) {
   scoped_temp_cwd scratch;
-  write_file(SETTINGS_FILE, "{\"width\": \xFF\xFE" "1}");
+  write_file(SETTINGS_FILE,
+             "{\"width\": \xFF\xFE"
+             "1}");
   fake_window window;
   std::ostringstream out;
 
