@@ -4,9 +4,7 @@
 #include <tcl.h>
 #include <tk.h>
 
-#include <functional>
 #include <string>
-#include <vector>
 
 #include "analysis/folder_scan.h"
 #include "app/layout_scale.h"

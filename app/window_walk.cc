@@ -156,7 +156,8 @@ void serve_walk(running_walk& job) {
 
 // The one guard of a walk: takes the input lock, the event source and the
 // walking mark, runs serve, and gives all of them back on every way out of
-// it; a failure to start the walk becomes the walk's failure.
+// it; anything serve throws becomes the walk's failure. (A function, not a
+// destructor, since giving them back calls Tcl.)
 void hold_window_during(window_walk& walk, running_walk& job,
                         void (*serve)(running_walk&)) noexcept {
   lock_input(walk);
