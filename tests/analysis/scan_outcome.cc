@@ -188,7 +188,7 @@ void held_walkers::on_step(walk_step step) {
       }
       return;
     case walk_step::share_sizing:
-      helpers_ = 0;
+      // A helper may have taken a batch already, before this step.
       hold(self, step, lock);
       return;
     case walk_step::open_top:

@@ -67,7 +67,7 @@ random_tree_plan plan_random_tree(std::uint32_t seed, int folder_count, int leas
 // at each folder it opens, until every other walker waits for work or is
 // held; each other walker at each subfolder it opens, until the first one
 // waits for work; a walker that shares a huge folder's sizing, until another
-// walker helps with it. Every hand-over is due at once (the walk's clock
+// walker has helped with a shared sizing. Every hand-over is due at once (the walk's clock
 // jumps an hour at each reading). A walker held for 20 s is let go and the
 // test fails, naming what it waited for. Waiting means: idle, with no task
 // handed over for it.
@@ -97,7 +97,7 @@ class held_walkers {
   std::set<std::thread::id> busy_;
   int handed_on_ = 0;
   int unclaimed_ = 0;  // tasks handed over and not yet taken
-  int helpers_ = 0;    // walkers that took batches of a shared sizing
+  int helpers_ = 0;    // times walkers took batches of a shared sizing
   bool gave_up_ = false;
   walk_observer observer_;
   walk_clock clock_;
