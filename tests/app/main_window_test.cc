@@ -1,7 +1,7 @@
 // The start-up sequence and the Browse action, on a window built in this process.
-#include "app/main_window.h"
-
 #include <gtest/gtest.h>
+// After gtest: Xlib, which Tk and the window's header bring, defines macros
+// (None, Bool) that gtest uses as names.
 #include <tk.h>
 
 #include <algorithm>
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "analysis/size_text.h"
+#include "app/main_window.h"
 #include "app/tcl_objects.h"
 #include "tests/app/gui_fixture.h"
 #include "tests/app/system_encoding.h"
