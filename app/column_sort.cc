@@ -49,15 +49,15 @@ std::vector<row_index> stable_order(const std::vector<row_index>& rows, bool rev
 // by the cell text and then the id text.
 std::vector<row_index> ascending_folder_order(const folder_row_list& results,
                                               const std::vector<row_index>& rows) {
-  // A path that is valid UTF-8 is its own cell text; only the others need a
-  // text of their own, kept where growing the store moves no text.
-  std::deque<std::string> escaped;
+  // A path that is valid UTF-8 is its own cell text; the texts are kept
+  // where growing the store moves none.
+  std::deque<std::string> held;
   std::vector<std::string_view> texts;
   texts.reserve(rows.size());
   for (const row_index row : rows) {
-    const std::string& path = results[row].path;
-    texts.emplace_back(shows_as_itself(path) ? std::string_view(path)
-                                             : escaped.emplace_back(display_text(path)));
+    std::string path = results[row].path();
+    texts.emplace_back(
+        held.emplace_back(shows_as_itself(path) ? std::move(path) : display_text(path)));
   }
   // All paths of a scan start with the chosen folder's. The 8 bytes after
   // the prefix that every text shares, kept beside each text as one number,

@@ -125,7 +125,7 @@ int fill_table(results_table& table) {
   const tcl_ref values_option(text_obj("-values"));
   for (std::size_t row = 0; row < row_count; ++row) {
     const auto& entry = table.directory_results[row];
-    const std::string& path = entry.path;
+    const std::string path = entry.path();
     Tcl_Obj* const values[] = {
         shows_as_itself(path) ? text_obj(path) : text_obj(display_text(path)),
         counts.get(entry.result.file_count), sizes.get(entry.result.total_size)};
