@@ -54,9 +54,9 @@ void walker::walk_top(const std::string& folder_path, std::vector<folder_row>* r
   shallowest_pending_ = 0;
   const folder_node* top_node = names_.add(nullptr, folder_path);
   folder_error error;
-  folder_handle top =
-      open_making_room(walk_step::open_top, "", NO_FRAME, top_node, error,
-                       [&](folder_error* failure) { return open_top_folder(folder_path, failure); });
+  folder_handle top = open_making_room(
+      walk_step::open_top, "", NO_FRAME, top_node, error,
+      [&](folder_error* failure) { return open_top_folder(folder_path, failure); });
   if (!top.is_open()) {
     fail_scan("cannot open folder", top_node, error.reason);
   }
@@ -97,9 +97,11 @@ void walker::walk_stack() {
     }
     const folder_node* child = top.subfolders[top.next++];
     folder_error error;
-    folder_handle handle = open_making_room(
-        walk_step::open_subfolder, child->name.data(), stack_.size() - 1, child, error,
-        [&](folder_error* failure) { return open_subfolder(top.handle, child->name.data(), failure); });
+    folder_handle handle =
+        open_making_room(walk_step::open_subfolder, child->name.data(), stack_.size() - 1, child,
+                         error, [&](folder_error* failure) {
+                           return open_subfolder(top.handle, child->name.data(), failure);
+                         });
     if (handle.is_open()) {
       visit(std::move(handle), child, false);  // may push, so top is stale from here
     }
@@ -320,8 +322,9 @@ void walker::find_again(folder_handle route, std::size_t route_index) {
     }
   }
   if (!found) {
-    fail_scan("cannot find folder again", stack_[target].folder,
-              error.reason ? error.reason : std::make_error_code(std::errc::no_such_file_or_directory));
+    fail_scan(
+        "cannot find folder again", stack_[target].folder,
+        error.reason ? error.reason : std::make_error_code(std::errc::no_such_file_or_directory));
   }
 }
 
@@ -331,9 +334,9 @@ void walker::find_again(folder_handle route, std::size_t route_index) {
 bool walker::climb_by_parents(folder_handle& route, std::size_t route_index, folder_error& error) {
   walk_frame& target = stack_.back();
   for (std::size_t level = route_index; level > stack_.size() - 1; --level) {
-    folder_handle up = open_making_room(
-        walk_step::open_parent, "..", NO_FRAME, target.folder, error,
-        [&](folder_error* failure) { return open_parent_folder(route, failure); });
+    folder_handle up =
+        open_making_room(walk_step::open_parent, "..", NO_FRAME, target.folder, error,
+                         [&](folder_error* failure) { return open_parent_folder(route, failure); });
     close_or_keep_as_spare(std::exchange(route, std::move(up)));
     if (!route.is_open()) {
       return false;

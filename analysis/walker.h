@@ -24,9 +24,8 @@ inline constexpr std::size_t NO_FRAME = SIZE_MAX;
 // The folders one walker holds open: its open frames, its spare descriptor
 // and whatever it is opening. The frame its work started from (the bottom
 // of the stack) stays open unless the process runs out of descriptors, so
-// that a closed frame can be found again from an open one; of the others, the deepest are open, and perhaps one
-// kept open to hand work over from. Closing the shallowest other one makes
-// room.
+// that a closed frame can be found again from an open one; of the others, the deepest are open, and
+// perhaps one kept open to hand work over from. Closing the shallowest other one makes room.
 class held_folders {
  public:
   // A new piece of work, with limit folders open at most and open already.

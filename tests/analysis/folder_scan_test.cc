@@ -466,6 +466,75 @@ TEST(scan_folder, a_chain_is_not_handed_over_at_every_level) {
   }
 }
 
+// A folder that can be listed but not searched (mode 0644, as chmod -R 644
+// leaves folders), with subfolders, among siblings: as an unprivileged user,
+// under open-folder budgets from 3 to 16 and descriptor limits from 20 to
+// 128, on 1 to 16 walkers, the walk gives the rows of the unlimited walk, or
+// fails naming a folder, and never loses the siblings that come after it in
+// silence. The climb back past it never needs the folder itself.
+TEST(scan_folder, an_unsearchable_folder_loses_no_sibling_under_any_budget) {
+  temp_tree tree;
+  tree.folder("p");
+  tree.file("p/f", 1);
+  for (const char* name : {"a", "b", "c", "d", "e", "f2", "g", "h"}) {
+    const std::string folder = std::string("p/") + name;
+    tree.folder(folder);
+    tree.file(folder + "/f", 2);
+    tree.folder(folder + "/sub");
+    tree.file(folder + "/sub/f", 3);
+    tree.folder(folder + "/sub/deeper");
+  }
+  tree.set_mode("p/b", 0644);
+
+  const child_report report = run_in_child(
+      [&tree]() -> child_report {
+        if (::access(tree.path("p/b/sub").c_str(), F_OK) == 0) {
+          return {child_report::kind::skipped, "permission bits do not apply to this user"};
+        }
+        const scan_outcome expected = scan(tree.path("p"), 1);
+        if (expected.rows.size() != 16) {
+          return {child_report::kind::failed, "unlimited walk:\n" + describe(expected)};
+        }
+        for (const rlim_t limit : {rlim_t{20}, rlim_t{24}, rlim_t{32}, rlim_t{64}, rlim_t{128}}) {
+          for (const std::size_t budget : {3u, 4u, 5u, 8u, 16u, 0u}) {
+            for (const unsigned threads : {1u, 2u, 8u, 16u}) {
+              const std::string what = "nofile " + std::to_string(limit) + ", budget " +
+                                       (budget == 0 ? "default" : std::to_string(budget)) + ", " +
+                                       std::to_string(threads) + " walker(s)";
+              const child_report inner = run_in_child(
+                  [&]() -> child_report {
+                    const rlimit set{limit, limit};
+                    if (::setrlimit(RLIMIT_NOFILE, &set) != 0) {
+                      return {child_report::kind::failed, "setrlimit failed"};
+                    }
+                    scan_options options = with_threads(threads);
+                    if (budget != 0) {
+                      options.open_folder_budget = budget;
+                    }
+                    scan_outcome actual;
+                    try {
+                      actual.totals = scan_folder(tree.path("p"), actual.rows, options);
+                    } catch (const std::system_error& error) {
+                      // A visible failure is allowed only where the limit
+                      // leaves a walker fewer than its three descriptors.
+                      return {limit < 24 ? child_report::kind::passed : child_report::kind::failed,
+                              what + ": " + error.what()};
+                    }
+                    return compare(actual, expected, what);
+                  },
+                  child_rights::as_started, 60);
+              if (inner.result != child_report::kind::passed) {
+                return inner;
+              }
+            }
+          }
+        }
+        return {child_report::kind::passed, ""};
+      },
+      child_rights::unprivileged, 300);
+  fail_on(report);
+}
+
 // A folder swapped for another while the walk is below it, with subfolders
 // still to walk and closed meanwhile: the walk, coming back up, finds by its
 // name a folder that is not the one it left, and the scan fails, naming it,
@@ -513,7 +582,8 @@ TEST(scan_folder, a_folder_swapped_during_the_walk_fails_the_scan) {
       for (const char* side : {"s0", "s1", "s2", "s3", "s4"}) {
         const std::string folder = tree.path(std::string("top/a/") + side);
         if (::mkdir(folder.c_str(), 0755) == 0) {
-          const int file = ::open((folder + "/other").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+          const int file =
+              ::open((folder + "/other").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
           EXPECT_GE(file, 0);
           EXPECT_EQ(::ftruncate(file, 777), 0);
           ::close(file);
@@ -526,8 +596,8 @@ TEST(scan_folder, a_folder_swapped_during_the_walk_fails_the_scan) {
       scan_folder(tree.path("top"), rows, with_threads(threads));
       ADD_FAILURE() << threads << " thread(s): the scan did not fail";
     } catch (const std::system_error& error) {
-      EXPECT_EQ(std::string(error.what()).rfind(
-                    "cannot find folder again \"" + tree.path("top/a") + "\": ", 0),
+      EXPECT_EQ(std::string(error.what())
+                    .rfind("cannot find folder again \"" + tree.path("top/a") + "\": ", 0),
                 0u)
           << error.what();
     }
