@@ -15,6 +15,7 @@
 #include "analysis/size_text.h"
 #include "app/column_sort.h"
 #include "app/path_text.h"
+#include "app/start_folder.h"
 #include "app/tcl_boundary.h"
 #include "app/tk_window_port.h"
 #include "app/window_identity.h"
@@ -445,7 +446,7 @@ void build_widgets(main_window& w) {
   // The table may have its size already (a saved geometry applies early).
   run_step({"bind", tree, "<Configure>", FIT_COLUMNS_COMMAND});
   run_step({FIT_COLUMNS_COMMAND});
-  if (install_row_tooltip(w.tooltip) != TCL_OK || install_table_keys(w.keys) != TCL_OK)
+  if (install_row_tooltip(w.tooltip, {w.total_file_count_label, w.total_size_label}) != TCL_OK || install_table_keys(w.keys) != TCL_OK)
     throw step_failed{};
 }
 
@@ -462,6 +463,7 @@ void connect_parts(main_window& w) {
   w.keys.treeview = w.treeview;
   w.keys.row_height = w.row_height;
   w.keys.tooltip = &w.tooltip;
+  w.keys.table = &w.table;
 }
 
 }  // namespace
@@ -517,6 +519,15 @@ int browse_folder(main_window& window, Tcl_Obj* folder) {
   shown_results previous;
   if (take_off_results(window, previous) != TCL_OK) return TCL_ERROR;
 
+  // One fixed line in the totals' place says what the walk is doing.
+  const tcl_ref walk_line(text_obj(WALK_LINE_PREFIX));
+  Tcl_AppendObjToObj(walk_line.get(), folder);
+  if (eval_words(interp, {text_obj(window.total_file_count_label), text_obj("configure"),
+                          text_obj("-text"), walk_line.get()}) != TCL_OK) {
+    restore_results(window, previous);
+    return TCL_ERROR;
+  }
+
   running_walk job;
   job.scan = window.scan;
   job.folder = native_path(folder);
@@ -542,6 +553,10 @@ int browse_folder(main_window& window, Tcl_Obj* folder) {
       eval_texts(interp, {window.total_size_label, "configure", "-text", size_text}) != TCL_OK) {
     return TCL_ERROR;
   }
+  // The totals are of the folder as the chooser gave it.
+  const std::string totals_note = TOTALS_TOOLTIP_PREFIX + std::string(obj_text(folder));
+  for (const std::string* label : {&window.total_file_count_label, &window.total_size_label})
+    window.tooltip.widget_texts[*label] = totals_note;
   if (populate_treeview(window) != TCL_OK) return TCL_ERROR;
   // The keys act on the new rows at once.
   return eval_texts(interp, {"focus", window.treeview});
@@ -555,7 +570,12 @@ int analyze_folder(main_window& window) {
   if (window.walking) return TCL_OK;
   hide_row_tooltip(window.tooltip);
   // An existing folder only: a mistyped path must not look like an empty folder.
-  if (eval_texts(interp, {"tk_chooseDirectory", "-mustexist", "true"}) != TCL_OK) return TCL_ERROR;
+  const std::string start_folder = chooser_start_folder();
+  const int chosen = start_folder.empty()
+                         ? eval_texts(interp, {"tk_chooseDirectory", "-mustexist", "true"})
+                         : eval_texts(interp, {"tk_chooseDirectory", "-mustexist", "true",
+                                               "-initialdir", start_folder});
+  if (chosen != TCL_OK) return TCL_ERROR;
   const tcl_ref answer(Tcl_GetObjResult(interp));
   Tcl_ResetResult(interp);
   if (obj_text(answer.get()).empty()) return TCL_OK;

@@ -19,6 +19,11 @@
 inline constexpr char BG_COLOR[] = "#f0f0f0";
 inline constexpr char LABEL_COLOR[] = "#333333";
 inline constexpr char WINDOW_TITLE[] = "Dravik Folder and Subfolder Analyzer - example.com";
+// While a walk runs, the totals' place shows this followed by the folder.
+inline constexpr char WALK_LINE_PREFIX[] = "Scanning ";
+// The tooltip of both total labels: this followed by the chosen folder.
+inline constexpr char TOTALS_TOOLTIP_PREFIX[] =
+    "Every file in this folder and in all folders below it:\n";
 
 // How the Browse action walks a folder; tests put a failing walk in its place.
 using scan_function =
@@ -77,15 +82,18 @@ struct main_window {
 // the error in the interpreter's result.
 main_window* build_main_window(Tcl_Interp* interp);
 
-// The Browse action: asks for an existing folder with tk_chooseDirectory; on
-// an empty answer changes nothing. Otherwise takes the rows off the table,
-// blanks both total labels and runs the scan on a thread of its own, with
+// The Browse action: asks for an existing folder with tk_chooseDirectory
+// (opened in chooser_start_folder when there is one); on an empty answer
+// changes nothing. Otherwise takes the rows off the table, shows
+// WALK_LINE_PREFIX and the folder in the place of the totals (the second
+// label blank) and runs the scan on a thread of its own, with
 // the busy cursor showing, while this thread keeps serving the window
 // (repaint, moves, resizes, the window system's messages, timers) but drops
 // every input event until the event loop is idle again after the walk. A
 // close request during the walk saves the geometry and ends the program
-// there. When the scan succeeds, sets both total labels, refills the table
-// from the new results and gives the table the keyboard focus; when it
+// there. When the scan succeeds, sets both total labels (their tooltip names
+// the folder), refills the table from the new results and gives the table
+// the keyboard focus; when it
 // fails (it throws), the previous rows, labels and results come back as
 // they were, the window rings its bell and one line goes to standard error.
 // Returns TCL_OK, or TCL_ERROR with the error in the interpreter's result if

@@ -77,6 +77,18 @@ Tcl_Obj* row_id_obj(std::size_t row, int width) {
   return Tcl_NewStringObj(id.data(), width);
 }
 
+bool row_folder(const results_table& table, std::string_view id, std::string& folder) {
+  if (table.order.empty() || id.size() != static_cast<std::size_t>(table.id_width)) return false;
+  std::size_t row = 0;
+  for (const char digit : id) {
+    if (digit < '0' || digit > '8') return false;
+    row = row * 9 + static_cast<std::size_t>(digit - '0');
+  }
+  if (row >= table.directory_results.size()) return false;
+  folder = table.directory_results[row].path;
+  return true;
+}
+
 int forget_rows(results_table& table) {
   table.order = {};
   table.folder_cells = {};

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/folder_scan.h"
@@ -67,6 +68,11 @@ std::string row_id(std::size_t row, int width);
 
 // Returns a new Tcl object holding row_id(row, width).
 Tcl_Obj* row_id_obj(std::size_t row, int width);
+
+// Stores in folder the path, as the walk built it (the file system's own
+// bytes, not the text the row shows), of the folder of the row with the
+// given id. Returns false when the id is no row of the last fill.
+bool row_folder(const results_table& table, std::string_view id, std::string& folder);
 
 // Replaces the table's rows with one row per entry of directory_results, in
 // order: the path as display_text, the file count in decimal and the size

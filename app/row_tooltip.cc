@@ -1,6 +1,7 @@
 #include "app/row_tooltip.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "app/layout_scale.h"
@@ -11,6 +12,7 @@ namespace {
 
 constexpr char MOTION_COMMAND[] = "::folder_analyzer::tooltip_motion";
 constexpr char HIDE_COMMAND[] = "::folder_analyzer::tooltip_hide";
+constexpr char WIDGET_MOTION_COMMAND[] = "::folder_analyzer::tooltip_widget_motion";
 constexpr char TOOLTIP_BACKGROUND[] = "#ffffe0";
 constexpr char TOOLTIP_FOREGROUND[] = "#000000";
 // Where the tooltip sits from the pointer, and how far it keeps from the
@@ -19,16 +21,60 @@ constexpr int POINTER_OFFSET_X = 12;
 constexpr int POINTER_OFFSET_Y = 20;
 constexpr int SCREEN_MARGIN = 8;
 
+struct column_note {
+  std::string_view column;
+  std::string_view text;
+};
+
+// What the numbers mean, said where a reader of the table looks.
+constexpr column_note HEADING_NOTES[] = {
+    {"Folder",
+     "The folder's path. A folder has a row only when it directly holds files;\n"
+     "a folder with nothing but subfolders has none."},
+    {"File Count",
+     "Files directly in this folder, not in its subfolders.\n"
+     "A link to a file counts as a file; links to folders are not followed."},
+    {"Total Size",
+     "Size of the files directly in this folder, not in its subfolders.\n"
+     "A link to a file counts at its target's size, a sparse file at its length.\n"
+     "1 KB is 1024 bytes."},
+};
+
 // The row's three cells, or false when the row is gone or a query failed.
 bool row_cells(row_tooltip& tooltip, std::vector<std::string>& cells) {
   Tcl_Interp* interp = tooltip.interp;
-  if (eval_texts(interp, {tooltip.treeview, "exists", tooltip.row}) != TCL_OK ||
+  if (eval_texts(interp, {tooltip.treeview, "exists", tooltip.target}) != TCL_OK ||
       result_text(interp) != "1" ||
-      eval_texts(interp, {tooltip.treeview, "item", tooltip.row, "-values"}) != TCL_OK) {
+      eval_texts(interp, {tooltip.treeview, "item", tooltip.target, "-values"}) != TCL_OK) {
     return false;
   }
   const tcl_ref values(Tcl_GetObjResult(interp));
   return list_texts(interp, values.get(), cells) && cells.size() >= 3;
+}
+
+// The text the tooltip shows for what the pointer rests on; false when there
+// is none (the row is gone, a query failed, the widget has no text).
+bool spot_text(row_tooltip& tooltip, std::string& text) {
+  switch (tooltip.kind) {
+    case row_tooltip::spot::row: {
+      std::vector<std::string> cells;
+      if (!row_cells(tooltip, cells)) return false;
+      text = tooltip_text(cells[0], cells[1], cells[2]);
+      break;
+    }
+    case row_tooltip::spot::heading:
+      text = heading_tooltip_text(tooltip.target);
+      break;
+    case row_tooltip::spot::widget: {
+      const auto found = tooltip.widget_texts.find(tooltip.target);
+      if (found == tooltip.widget_texts.end()) return false;
+      text = found->second;
+      break;
+    }
+    case row_tooltip::spot::none:
+      return false;
+  }
+  return !text.empty();
 }
 
 // Where the tooltip of the given size goes: beside the pointer, inside the
@@ -52,10 +98,9 @@ std::string tooltip_position(const row_tooltip& tooltip, long long width, long l
 void show_row_tooltip(row_tooltip& tooltip) {
   tooltip.timer = nullptr;
   Tcl_Interp* interp = tooltip.interp;
-  std::vector<std::string> cells;
-  if (!row_cells(tooltip, cells) ||
-      eval_texts(interp, {tooltip.label, "configure", "-text",
-                          tooltip_text(cells[0], cells[1], cells[2])}) != TCL_OK) {
+  std::string text;
+  if (!spot_text(tooltip, text) ||
+      eval_texts(interp, {tooltip.label, "configure", "-text", text}) != TCL_OK) {
     return;
   }
   long long width = 0;
@@ -77,41 +122,86 @@ void show_row_tooltip(row_tooltip& tooltip) {
   eval_texts(interp, {"raise", tooltip.toplevel});
 }
 
-// The row of the table at x y (texts of its coordinates), or "" off the rows.
-int row_at(row_tooltip& tooltip, Tcl_Obj* x, Tcl_Obj* y, std::string& row) {
+// What of the table is at x y (texts of its coordinates): a row, by its id,
+// a heading, by its column id, or none.
+int spot_at(row_tooltip& tooltip, Tcl_Obj* x, Tcl_Obj* y, row_tooltip::spot& kind,
+            std::string& name) {
   Tcl_Interp* interp = tooltip.interp;
   const tcl_ref tree(text_obj(tooltip.treeview));
-  row.clear();
+  kind = row_tooltip::spot::none;
+  name.clear();
   if (eval_words(interp, {tree.get(), text_obj("identify"), text_obj("region"), x, y}) != TCL_OK)
     return TCL_ERROR;
-  if (result_text(interp) != "cell") return TCL_OK;
-  if (eval_words(interp, {tree.get(), text_obj("identify"), text_obj("row"), x, y}) != TCL_OK)
-    return TCL_ERROR;
-  row = result_text(interp);
+  const std::string region = result_text(interp);
+  if (region == "cell") {
+    if (eval_words(interp, {tree.get(), text_obj("identify"), text_obj("row"), x, y}) != TCL_OK)
+      return TCL_ERROR;
+    kind = row_tooltip::spot::row;
+  } else if (region == "heading") {
+    // identify gives the column's display number (#1); its id is the name.
+    if (eval_words(interp, {tree.get(), text_obj("identify"), text_obj("column"), x, y}) !=
+            TCL_OK ||
+        eval_words(interp, {tree.get(), text_obj("column"), tcl_ref(Tcl_GetObjResult(interp)).get(),
+                            text_obj("-id")}) != TCL_OK) {
+      return TCL_ERROR;
+    }
+    kind = row_tooltip::spot::heading;
+  } else {
+    return TCL_OK;
+  }
+  name = result_text(interp);
+  if (name.empty()) kind = row_tooltip::spot::none;
   return TCL_OK;
+}
+
+// The pointer now rests on kind name: a new tooltip is due after the delay.
+void rest_on(row_tooltip& tooltip, row_tooltip::spot kind, std::string name) {
+  if (kind == tooltip.kind && name == tooltip.target) return;
+  hide_row_tooltip(tooltip);
+  tooltip.kind = kind;
+  tooltip.target = std::move(name);
+  if (kind != row_tooltip::spot::none) {
+    tooltip.timer = Tcl_CreateTimerHandler(TOOLTIP_DELAY_MS,
+                                           callback_entry<row_tooltip, show_row_tooltip>, &tooltip);
+  }
+}
+
+bool read_pointer(Tcl_Interp* interp, Tcl_Obj* x, Tcl_Obj* y, row_tooltip& tooltip) {
+  int root_x = 0;
+  int root_y = 0;
+  if (Tcl_GetIntFromObj(interp, x, &root_x) != TCL_OK ||
+      Tcl_GetIntFromObj(interp, y, &root_y) != TCL_OK) {
+    return false;
+  }
+  tooltip.pointer_x = root_x;
+  tooltip.pointer_y = root_y;
+  return true;
 }
 
 // tooltip_motion x y root_x root_y: the pointer moved over the table.
 int motion_command(row_tooltip& tooltip, Tcl_Interp* interp, command_arguments arguments) {
   if (!has_arguments(interp, arguments, 4, "x y root_x root_y")) return TCL_ERROR;
-  int root_x = 0;
-  int root_y = 0;
-  std::string row;
-  if (Tcl_GetIntFromObj(interp, arguments[2], &root_x) != TCL_OK ||
-      Tcl_GetIntFromObj(interp, arguments[3], &root_y) != TCL_OK ||
-      row_at(tooltip, arguments[0], arguments[1], row) != TCL_OK) {
+  row_tooltip::spot kind = row_tooltip::spot::none;
+  std::string name;
+  if (!read_pointer(interp, arguments[2], arguments[3], tooltip) ||
+      spot_at(tooltip, arguments[0], arguments[1], kind, name) != TCL_OK) {
     return TCL_ERROR;
   }
   Tcl_ResetResult(interp);
-  tooltip.pointer_x = root_x;
-  tooltip.pointer_y = root_y;
-  if (row == tooltip.row) return TCL_OK;
-  hide_row_tooltip(tooltip);
-  tooltip.row = row;
-  if (!row.empty()) {
-    tooltip.timer = Tcl_CreateTimerHandler(TOOLTIP_DELAY_MS,
-                                           callback_entry<row_tooltip, show_row_tooltip>, &tooltip);
-  }
+  rest_on(tooltip, kind, std::move(name));
+  return TCL_OK;
+}
+
+// tooltip_widget_motion widget root_x root_y: the pointer moved over a
+// widget that may explain itself.
+int widget_motion_command(row_tooltip& tooltip, Tcl_Interp* interp, command_arguments arguments) {
+  if (!has_arguments(interp, arguments, 3, "widget root_x root_y")) return TCL_ERROR;
+  if (!read_pointer(interp, arguments[1], arguments[2], tooltip)) return TCL_ERROR;
+  const std::string_view widget = obj_text(arguments[0]);
+  const auto found = tooltip.widget_texts.find(widget);
+  const bool has_text = found != tooltip.widget_texts.end() && !found->second.empty();
+  rest_on(tooltip, has_text ? row_tooltip::spot::widget : row_tooltip::spot::none,
+          has_text ? std::string(widget) : std::string());
   return TCL_OK;
 }
 
@@ -122,6 +212,13 @@ int hide_command(row_tooltip& tooltip, Tcl_Interp* interp, command_arguments arg
 }
 
 }  // namespace
+
+std::string_view heading_tooltip_text(std::string_view column) {
+  for (const column_note& note : HEADING_NOTES) {
+    if (note.column == column) return note.text;
+  }
+  return {};
+}
 
 std::string tooltip_text(std::string_view path, std::string_view file_count,
                          std::string_view size_text) {
@@ -136,7 +233,8 @@ std::string tooltip_text(std::string_view path, std::string_view file_count,
 void cancel_row_tooltip(row_tooltip& tooltip) {
   if (tooltip.timer != nullptr) Tcl_DeleteTimerHandler(tooltip.timer);
   tooltip.timer = nullptr;
-  tooltip.row.clear();
+  tooltip.kind = row_tooltip::spot::none;
+  tooltip.target.clear();
 }
 
 void hide_row_tooltip(row_tooltip& tooltip) {
@@ -147,10 +245,11 @@ void hide_row_tooltip(row_tooltip& tooltip) {
   Tcl_SetObjResult(interp, result.get());
 }
 
-int install_row_tooltip(row_tooltip& tooltip) {
+int install_row_tooltip(row_tooltip& tooltip, std::initializer_list<std::string_view> widgets) {
   Tcl_Interp* interp = tooltip.interp;
   create_command<row_tooltip, motion_command>(interp, MOTION_COMMAND, tooltip);
   create_command<row_tooltip, hide_command>(interp, HIDE_COMMAND, tooltip);
+  create_command<row_tooltip, widget_motion_command>(interp, WIDGET_MOTION_COMMAND, tooltip);
   long long screen_width = 0;
   if (!eval_number(interp, {"winfo", "screenwidth", tooltip.root}, screen_width)) return TCL_ERROR;
   const std::string wrap_length =
@@ -174,6 +273,14 @@ int install_row_tooltip(row_tooltip& tooltip) {
            {"bind", tooltip.root, "<KeyPress>", hide_script},
        }) {
     if (eval_texts(interp, words) != TCL_OK) return TCL_ERROR;
+  }
+  const std::string widget_motion_script = list_text({WIDGET_MOTION_COMMAND, "%W", "%X", "%Y"});
+  for (std::string_view widget : widgets) {
+    if (eval_texts(interp, {"bind", widget, "<Motion>", widget_motion_script}) != TCL_OK ||
+        eval_texts(interp, {"bind", widget, "<Leave>", hide_script}) != TCL_OK ||
+        eval_texts(interp, {"bind", widget, "<ButtonPress>", hide_script}) != TCL_OK) {
+      return TCL_ERROR;
+    }
   }
   Tcl_ResetResult(interp);
   return TCL_OK;

@@ -1,9 +1,13 @@
-// The row tooltip: the full path, file count and size of the row under the
-// pointer, for paths wider than the Folder column.
+// The window's tooltips: the full path, file count and size of the row under
+// the pointer, for paths wider than the Folder column; what a column holds,
+// on its heading; which folder the totals are of, on the total labels.
 #pragma once
 
 #include <tcl.h>
 
+#include <functional>
+#include <initializer_list>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -12,6 +16,9 @@ inline constexpr int TOOLTIP_DELAY_MS = 500;
 
 // The tooltip of one table: its widgets and what it is about to show.
 struct row_tooltip {
+  // What the pointer rests on.
+  enum class spot { none, row, heading, widget };
+
   Tcl_Interp* interp = nullptr;
   // The window whose keys hide the tooltip, and the table it explains.
   std::string root;
@@ -21,9 +28,14 @@ struct row_tooltip {
   std::string label = ".row_tooltip.tooltip_label";
   // Pixels of the display per layout pixel (layout_scale).
   double scale = 1.0;
-  // The row under the pointer, where the pointer was on the screen, and the
-  // pending timer that shows the tooltip.
-  std::string row;
+  // Widgets that explain themselves, by path name, with their tooltip text;
+  // a widget that is not here, or has an empty text, shows no tooltip.
+  std::map<std::string, std::string, std::less<>> widget_texts;
+  // What the pointer rests on (a row id, a column id or a widget's path
+  // name), where the pointer was on the screen, and the pending timer that
+  // shows the tooltip.
+  spot kind = spot::none;
+  std::string target;
   int pointer_x = 0;
   int pointer_y = 0;
   Tcl_TimerToken timer = nullptr;
@@ -31,10 +43,12 @@ struct row_tooltip {
 
 // Creates the tooltip (a withdrawn toplevel without window manager
 // decorations, holding one label) and binds it: resting on a row of the
-// table shows it after TOOLTIP_DELAY_MS; leaving the table, pressing a mouse
-// button on it or pressing any key in the window hides it. Returns TCL_OK, or
+// table, on a heading or on a widget of widget_texts shows it after
+// TOOLTIP_DELAY_MS; leaving the table or the widget, pressing a mouse
+// button on it or pressing any key in the window hides it. widgets are the
+// widgets whose tooltips widget_texts may give. Returns TCL_OK, or
 // TCL_ERROR with the error in the interpreter's result.
-int install_row_tooltip(row_tooltip& tooltip);
+int install_row_tooltip(row_tooltip& tooltip, std::initializer_list<std::string_view> widgets);
 
 // Hides the tooltip and forgets a pending one; keeps the interpreter's result.
 void hide_row_tooltip(row_tooltip& tooltip);
@@ -46,3 +60,6 @@ void cancel_row_tooltip(row_tooltip& tooltip);
 // The tooltip's text for a row's three cells.
 std::string tooltip_text(std::string_view path, std::string_view file_count,
                          std::string_view size_text);
+
+// What a column holds, for its heading's tooltip; "" for an unknown column.
+std::string_view heading_tooltip_text(std::string_view column);

@@ -12,6 +12,8 @@ constexpr char COPY_ROWS_COMMAND[] = "::folder_analyzer::copy_rows";
 constexpr char MOVE_SELECTION_COMMAND[] = "::folder_analyzer::move_selection";
 constexpr char ROW_MENU_COMMAND[] = "::folder_analyzer::row_menu";
 constexpr char COPY_PATH_COMMAND[] = "::folder_analyzer::copy_path";
+constexpr char OPEN_FOLDER_COMMAND[] = "::folder_analyzer::open_folder";
+constexpr char OPEN_ROW_AT_COMMAND[] = "::folder_analyzer::open_row_at";
 
 enum class move { up, down, page_up, page_down, first, last };
 
@@ -241,6 +243,51 @@ int copy_path_command(table_keys& keys, Tcl_Interp* interp, command_arguments ar
   return TCL_OK;
 }
 
+// Opens the folder of a row in the file manager; rings the bell when it
+// cannot (the folder is gone, the row is no row of the results).
+int open_row_folder(table_keys& keys, const std::string& row) {
+  std::string folder;
+  if (keys.table == nullptr || !row_folder(*keys.table, row, folder) ||
+      !open_in_file_manager(folder, keys.folder_opener)) {
+    return eval_texts(keys.interp, {"bell", "-displayof", keys.root});
+  }
+  Tcl_ResetResult(keys.interp);
+  return TCL_OK;
+}
+
+// open_folder: the row menu's "Open Folder".
+int open_folder_command(table_keys& keys, Tcl_Interp* interp, command_arguments arguments) {
+  if (!has_arguments(interp, arguments, 0, nullptr)) return TCL_ERROR;
+  std::string exists;
+  // The row may have gone with a Browse since the menu opened.
+  if (keys.menu_row.empty() || !tree_query(keys, {"exists", keys.menu_row}, exists) ||
+      exists != "1") {
+    Tcl_ResetResult(interp);
+    return TCL_OK;
+  }
+  return open_row_folder(keys, keys.menu_row);
+}
+
+// open_row_at x y: a double click on the table; on a row's cell, opens its
+// folder.
+int open_row_at_command(table_keys& keys, Tcl_Interp* interp, command_arguments arguments) {
+  if (!has_arguments(interp, arguments, 2, "x y")) return TCL_ERROR;
+  hide_row_tooltip(*keys.tooltip);
+  const std::string_view x = obj_text(arguments[0]);
+  const std::string_view y = obj_text(arguments[1]);
+  std::string region;
+  std::string row;
+  if (!tree_query(keys, {"identify", "region", x, y}, region) ||
+      !tree_query(keys, {"identify", "row", x, y}, row)) {
+    return TCL_ERROR;
+  }
+  if (region != "cell" || row.empty()) {
+    Tcl_ResetResult(interp);
+    return TCL_OK;
+  }
+  return open_row_folder(keys, row);
+}
+
 }  // namespace
 
 std::string rows_clipboard_text(const std::vector<std::vector<std::string>>& rows) {
@@ -262,10 +309,13 @@ int install_table_keys(table_keys& keys) {
   create_command<table_keys, move_selection_command>(interp, MOVE_SELECTION_COMMAND, keys);
   create_command<table_keys, row_menu_command>(interp, ROW_MENU_COMMAND, keys);
   create_command<table_keys, copy_path_command>(interp, COPY_PATH_COMMAND, keys);
+  create_command<table_keys, open_folder_command>(interp, OPEN_FOLDER_COMMAND, keys);
+  create_command<table_keys, open_row_at_command>(interp, OPEN_ROW_AT_COMMAND, keys);
 
   // The same as Space, which ttk binds to this procedure.
   const std::string activate_button = list_text({"ttk::button::activate", "%W"});
   const std::string row_menu = list_text({ROW_MENU_COMMAND, "%x", "%y", "%X", "%Y"});
+  const std::string open_row_at = list_text({OPEN_ROW_AT_COMMAND, "%x", "%y"});
   for (const auto& words : std::initializer_list<std::initializer_list<std::string_view>>{
            {"bind", keys.browse_button, "<Return>", activate_button},
            {"bind", keys.browse_button, "<KP_Enter>", activate_button},
@@ -275,7 +325,10 @@ int install_table_keys(table_keys& keys) {
            {"bind", keys.root, "<Control-C>", COPY_ROWS_COMMAND},
            {"bind", keys.treeview, "<Button-3>", row_menu},
            {"menu", keys.row_menu, "-tearoff", "0"},
+           {"bind", keys.treeview, "<Double-Button-1>", open_row_at},
            {keys.row_menu, "add", "command", "-label", "Copy Path", "-command", COPY_PATH_COMMAND},
+           {keys.row_menu, "add", "command", "-label", "Open Folder", "-command",
+            OPEN_FOLDER_COMMAND},
        }) {
     if (eval_texts(interp, words) != TCL_OK) return TCL_ERROR;
   }

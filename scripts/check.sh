@@ -9,7 +9,8 @@
 #   windows   the program and the portable tests cross-built for Windows
 #             x86-64 with MinGW-w64 and run under wine (with a smoke test of
 #             the window and the release checks), then the packages made and
-#             checked, the installer under wine's msiexec
+#             checked, the MSI under wine's msiexec and the setup program
+#             under wine
 #   format    every C++ file of the project against .clang-format
 # Each step but format runs the presets of its name (CMakePresets.json) in
 # build-<step>/ (build-asan/ for sanitize; tidy also tidy-windows).
@@ -28,7 +29,7 @@ declare -A step_packages=(
   [sanitize]="openbox"
   [fuzz]="clang libclang-rt-14-dev"
   [tidy]="clang clang-tidy g++-mingw-w64-x86-64-posix googletest"
-  [windows]="g++-mingw-w64-x86-64-posix wine64 wine googletest dpkg-dev unzip icoutils x11-utils wixl msitools lintian desktop-file-utils"
+  [windows]="g++-mingw-w64-x86-64-posix wine64 wine googletest dpkg-dev unzip icoutils x11-utils wixl msitools nsis python3 lintian desktop-file-utils"
   [format]="clang-format"
 )
 needed=()
@@ -116,6 +117,7 @@ run_windows() {
   "$root/scripts/package.sh"
   "$root/tests/windows/package_check.sh" "$root/dist" "$root/build-windows/bin"
   "$root/tests/windows/msi_test.sh" "$root/dist"
+  "$root/tests/windows/setup_test.sh" "$root/dist"
   echo "windows gate: $((SECONDS - started)) s"
 }
 

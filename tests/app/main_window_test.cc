@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "analysis/size_text.h"
+#include "app/main_window.h"
 #include "app/tcl_objects.h"
 #include "tests/app/gui_fixture.h"
 #include "tests/app/system_encoding.h"
@@ -324,8 +326,9 @@ TEST_F(gui_test, chooser_is_asked_for_an_existing_folder) {
   EXPECT_EQ(eval({"set", "::test_chooser_args"}), "-mustexist true");
 }
 
-// While the walk runs, the window shows no stale totals above an empty table.
-TEST_F(gui_test, labels_and_rows_are_blank_while_the_scan_runs) {
+// While the walk runs, the window shows no stale totals above an empty table,
+// only which folder it walks.
+TEST_F(gui_test, labels_say_what_is_walked_and_rows_are_blank_while_the_scan_runs) {
   const scratch_tree tree;
   tree.add_file("a.txt", 10);
   browse(tree.path());
@@ -337,13 +340,61 @@ TEST_F(gui_test, labels_and_rows_are_blank_while_the_scan_runs) {
       "set ::rows_during [llength [.table_frame.treeview children {}]]\n"
       "set ::cursor_during [. cget -cursor]");
   browse(tree.path());
-  EXPECT_EQ(eval({"set", "::count_during"}), "");
+  // One fixed line in the totals' place names the folder being walked.
+  EXPECT_EQ(eval({"set", "::count_during"}), WALK_LINE_PREFIX + text_of(tree.path()));
   EXPECT_EQ(eval({"set", "::size_during"}), "");
   EXPECT_EQ(eval({"set", "::rows_during"}), "0");
   EXPECT_EQ(eval({"set", "::cursor_during"}), "watch");
   EXPECT_EQ(eval({".", "cget", "-cursor"}), "");
   EXPECT_EQ(label_text(window->total_file_count_label), "Total file count: 1");
   EXPECT_EQ(rows().size(), 1U);
+}
+
+// Started in its own settings folder, as the menu entry starts it, the
+// program opens the chooser in the home folder; anywhere else the chooser
+// opens as it always does.
+TEST_F(gui_test, chooser_opens_in_the_home_folder_when_started_in_the_settings_folder) {
+  const scratch_tree places;
+  const fs::path home = places.add_folder("home of $user {x}");
+  struct {
+    const char* what;
+    const char* config_home;  // nullptr: unset
+    fs::path settings;
+  } cases[] = {
+      {"XDG_CONFIG_HOME unset", nullptr, home / ".config" / "folder-analyzer"},
+      {"XDG_CONFIG_HOME set", "elsewhere/config", places.path() / "elsewhere/config/folder-analyzer"},
+  };
+  const char* kept_home = std::getenv("HOME");
+  const char* kept_config = std::getenv("XDG_CONFIG_HOME");
+  const std::string kept_home_text = kept_home != nullptr ? kept_home : "";
+  const std::string kept_config_text = kept_config != nullptr ? kept_config : "";
+  setenv("HOME", home.c_str(), 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.config_home != nullptr) {
+      setenv("XDG_CONFIG_HOME", (places.path() / c.config_home).c_str(), 1);
+    } else {
+      unsetenv("XDG_CONFIG_HOME");
+    }
+    fs::create_directories(c.settings);
+    fs::current_path(c.settings);
+    browse(std::string_view());
+    const std::string args = eval({"set", "::test_chooser_args"});
+    EXPECT_EQ(eval({"lrange", args, "0", "1"}), "-mustexist true");
+    EXPECT_EQ(eval({"lindex", args, "2"}), "-initialdir");
+    EXPECT_EQ(eval({"lindex", args, "3"}), home.native());
+    // A folder below it, or beside it, is not the settings folder.
+    fs::current_path(home);
+    browse(std::string_view());
+    EXPECT_EQ(eval({"set", "::test_chooser_args"}), "-mustexist true");
+  }
+  setenv("HOME", kept_home_text.c_str(), 1);
+  if (kept_config != nullptr) {
+    setenv("XDG_CONFIG_HOME", kept_config_text.c_str(), 1);
+  } else {
+    unsetenv("XDG_CONFIG_HOME");
+  }
+  fs::current_path(cwd.path());
 }
 
 // A scan that fails (memory ran out, say) leaves the window as it was: the

@@ -6,6 +6,8 @@
 #include <tk.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -13,6 +15,8 @@
 #include <vector>
 
 #include "analysis/size_text.h"
+#include "app/main_window.h"
+#include "app/results_table.h"
 #include "app/row_tooltip.h"
 #include "app/tcl_objects.h"
 #include "tests/app/gui_fixture.h"
@@ -103,6 +107,10 @@ TEST_F(window_input_test, resting_on_a_row_shows_its_full_path_count_and_size) {
 
 TEST_F(window_input_test, tooltip_hides_on_leave_click_and_key_press) {
   const auto rows = insert_numbered_rows(3);
+  // Below the last row: neither a row nor a heading.
+  const std::string below_rows =
+      std::to_string(std::stoi(eval({"winfo", "height", window->treeview})) - 4);
+  ASSERT_EQ(eval({window->treeview, "identify", "region", "5", below_rows}), "nothing");
   struct {
     const char* what;
     std::vector<std::string_view> event;
@@ -112,7 +120,7 @@ TEST_F(window_input_test, tooltip_hides_on_leave_click_and_key_press) {
        {"event", "generate", window->treeview, "<ButtonPress-1>", "-x", "5", "-y", "5"}},
       {"key press", {"event", "generate", window->treeview, "<KeyPress-a>"}},
       {"pointer off the rows",
-       {"event", "generate", window->treeview, "<Motion>", "-x", "5", "-y", "2"}},
+       {"event", "generate", window->treeview, "<Motion>", "-x", "5", "-y", below_rows}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -294,6 +302,58 @@ TEST_F(window_input_test, row_menu_copies_the_path_of_the_clicked_row) {
   EXPECT_EQ(eval({"clipboard", "get"}), "/data/folder 2");
 }
 
+// Each heading explains its column, and after a Browse the totals name the
+// folder they are of, in the tooltip the rows use; the texts stay.
+TEST_F(window_input_test, headings_and_totals_explain_themselves) {
+  eval({"update", "idletasks"});
+  const std::string folder_width = eval({window->treeview, "column", "Folder", "-width"});
+  const std::string count_width = eval({window->treeview, "column", "File Count", "-width"});
+  const int count_x = std::stoi(folder_width) + std::stoi(count_width) / 2;
+  const int size_x = std::stoi(folder_width) + std::stoi(count_width) + 20;
+  struct {
+    const char* column;
+    int x;
+  } headings[] = {{"Folder", 20}, {"File Count", count_x}, {"Total Size", size_x}};
+  for (const auto& heading : headings) {
+    SCOPED_TRACE(heading.column);
+    const std::string x = std::to_string(heading.x);
+    ASSERT_EQ(eval({window->treeview, "identify", "region", x, "5"}), "heading");
+    eval({"event", "generate", window->treeview, "<Motion>", "-x", x, "-y", "5"});
+    wait_ms(TOOLTIP_DELAY_MS + 300);
+    EXPECT_EQ(tooltip_state(), "normal");
+    EXPECT_EQ(eval({window->tooltip.label, "cget", "-text"}),
+              heading_tooltip_text(heading.column));
+    EXPECT_FALSE(heading_tooltip_text(heading.column).empty());
+    EXPECT_EQ(eval({window->treeview, "heading", heading.column, "-text"}), heading.column);
+    eval({"event", "generate", window->treeview, "<Leave>"});
+    eval({"update"});
+    EXPECT_EQ(tooltip_state(), "withdrawn");
+  }
+
+  // Before a Browse the empty totals have nothing to say.
+  const std::string& count_label = window->total_file_count_label;
+  eval({"event", "generate", count_label, "<Motion>", "-x", "1", "-y", "1"});
+  wait_ms(TOOLTIP_DELAY_MS + 300);
+  EXPECT_EQ(tooltip_state(), "withdrawn");
+
+  const scratch_tree tree;
+  tree.add_file("a {b} $c/one", 10);
+  browse(tree.path() / "a {b} $c" / ".." / "a {b} $c");
+  for (const std::string* label : {&window->total_file_count_label, &window->total_size_label}) {
+    SCOPED_TRACE(*label);
+    eval({"event", "generate", *label, "<Motion>", "-x", "2", "-y", "2"});
+    wait_ms(TOOLTIP_DELAY_MS + 300);
+    EXPECT_EQ(tooltip_state(), "normal");
+    // The folder as the chooser gave it, not as the file system would spell it.
+    EXPECT_EQ(eval({window->tooltip.label, "cget", "-text"}),
+              TOTALS_TOOLTIP_PREFIX + (tree.path() / "a {b} $c" / ".." / "a {b} $c").native());
+    eval({"event", "generate", *label, "<Leave>"});
+    eval({"update"});
+    EXPECT_EQ(tooltip_state(), "withdrawn");
+  }
+  EXPECT_EQ(label_text(window->total_file_count_label), "Total file count: 1");
+}
+
 // Clicks made during a walk must not open the chooser again or sort the
 // new rows afterwards.
 TEST_F(window_input_test, clicks_queued_during_a_scan_are_dropped) {
@@ -454,4 +514,117 @@ TEST_F(window_input_test, a_window_over_the_program_during_a_walk_leaves_its_pix
   browse(tree.path());
   ASSERT_EQ(during.size(), before.size());
   EXPECT_TRUE(during == before) << "the header was not repainted during the walk";
+}
+
+namespace {
+
+// A stand-in for the file manager's opener: a script that writes the
+// arguments it was started with, each followed by a NUL byte, to a file
+// beside itself.
+struct recording_opener {
+  scratch_tree folder;
+  fs::path script = folder.path() / "opener";
+  fs::path record = folder.path() / "opener.args";
+
+  recording_opener() {
+    std::ofstream out(script);
+    out << "#!/bin/sh\n"
+           "for argument in \"$@\"; do printf '%s\\000' \"$argument\"; done > \"$0.tmp\"\n"
+           "mv \"$0.tmp\" \"$0.args\"\n";
+    out.close();
+    fs::permissions(script, fs::perms::owner_all);
+  }
+
+  // The arguments of the next start, or "(not started)" after a bounded wait.
+  std::string next_arguments() {
+    for (int i = 0; i < 200 && !fs::exists(record); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!fs::exists(record)) return "(not started)";
+    std::ifstream in(record, std::ios::binary);
+    std::string arguments((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::remove(record);
+    return arguments;
+  }
+};
+
+}  // namespace
+
+// Open Folder and a double click hand the row's folder to the opener as one
+// argument holding the file system's own bytes, whatever the name holds.
+TEST_F(window_input_test, open_folder_starts_the_opener_with_the_folders_exact_bytes) {
+  const scratch_tree tree;
+  const std::string names[] = {
+      "with  two spaces",  "it's \"quoted\"",        "$HOME and `date` $(id)",
+      "-leading-dash",     "not utf-8 \xff\xfe end", "semi;colon|pipe&amp *?[a]",
+      "back\\slash {brace}",
+  };
+  for (const std::string& name : names) tree.add_file(name + "/file", 1);
+  recording_opener opener;
+  window->keys.folder_opener = opener.script.native();
+  browse(tree.path());
+
+  long long click_time = 1000;
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const std::string folder = (tree.path() / name).native();
+    std::string row;
+    for (const std::string& id : row_ids()) {
+      std::string path;
+      if (row_folder(window->table, id, path) && path == folder) row = id;
+    }
+    ASSERT_FALSE(row.empty());
+    eval({window->treeview, "see", row});
+    eval({"update", "idletasks"});
+    const auto [x, y] = row_point(row);
+
+    // The row menu's entry, beside Copy Path.
+    eval({"event", "generate", window->treeview, "<Button-3>", "-x", x, "-y", y});
+    eval({"update"});
+    EXPECT_EQ(eval({window->keys.row_menu, "entrycget", "1", "-label"}), "Open Folder");
+    eval({window->keys.row_menu, "invoke", "1"});
+    eval({window->keys.row_menu, "unpost"});
+    eval({"grab", "release", window->keys.row_menu});
+    EXPECT_EQ(opener.next_arguments(), folder + '\0');
+
+    // Two clicks close together on the row.
+    click_time += 10000;
+    for (const long long offset : {0, 100}) {
+      const std::string time = std::to_string(click_time + offset);
+      eval({"event", "generate", window->treeview, "<ButtonPress-1>", "-x", x, "-y", y, "-time",
+            time});
+      eval({"event", "generate", window->treeview, "<ButtonRelease-1>", "-x", x, "-y", y, "-time",
+            time});
+    }
+    eval({"update"});
+    EXPECT_EQ(opener.next_arguments(), folder + '\0');
+  }
+}
+
+// A folder that has gone since the Browse rings the bell and starts nothing.
+TEST_F(window_input_test, open_folder_of_a_folder_gone_rings_the_bell) {
+  const scratch_tree tree;
+  tree.add_file("kept/file", 1);
+  tree.add_file("gone/file", 1);
+  recording_opener opener;
+  window->keys.folder_opener = opener.script.native();
+  browse(tree.path());
+  fs::remove_all(tree.path() / "gone");
+  eval({"proc", "bell", "args", "incr ::test_bells"});
+  eval({"set", "::test_bells", "0"});
+  std::string gone_row;
+  for (const std::string& id : row_ids()) {
+    std::string path;
+    if (row_folder(window->table, id, path) && path == (tree.path() / "gone").native()) gone_row = id;
+  }
+  ASSERT_FALSE(gone_row.empty());
+  window->keys.menu_row = gone_row;
+  eval({"::folder_analyzer::open_folder"});
+  EXPECT_EQ(eval({"set", "::test_bells"}), "1");
+  EXPECT_FALSE(fs::exists(opener.record));
+
+  // Also when the opener itself cannot be started.
+  window->keys.folder_opener = (opener.folder.path() / "no such opener").native();
+  window->keys.menu_row = row_ids().front();
+  eval({"::folder_analyzer::open_folder"});
+  EXPECT_EQ(eval({"set", "::test_bells"}), "2");
 }

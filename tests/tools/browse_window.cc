@@ -1,5 +1,5 @@
-// browse_window [--scaling S] [--sort COLUMN]... [--hover ROW] [--walk-delay SECONDS]
-//               FOLDER [GEOMETRY]
+// browse_window [--scaling S] [--sort COLUMN]... [--hover ROW] [--hover-heading COLUMN]
+//               [--hover-totals] [--walk-delay SECONDS] FOLDER [GEOMETRY]
 //
 // Opens the main window, presses "Browse Folder" with the directory chooser
 // answering FOLDER, and runs the event loop until the window is closed. For
@@ -10,6 +10,8 @@
 //                  for descending order)
 //   --hover ROW    moves the pointer onto row ROW (0 is the first) once the
 //                  window is shown, so that the row's tooltip appears
+//   --hover-heading COLUMN  the same onto the heading of COLUMN
+//   --hover-totals          the same onto the total file count
 //   --walk-delay SECONDS  makes the walk wait that long before it scans, as
 //                  a walk of a huge tree would take: the window must stay
 //                  alive meanwhile. The Browse is then pressed a second
@@ -38,6 +40,8 @@ constexpr int HOVER_AFTER_MS = 700;
 struct hover_request {
   main_window* window;
   int row;
+  std::string heading;
+  bool totals = false;
 };
 
 bool list_numbers(Tcl_Interp* interp, Tcl_Obj* list, std::vector<int>& numbers) {
@@ -52,10 +56,49 @@ bool list_numbers(Tcl_Interp* interp, Tcl_Obj* list, std::vector<int>& numbers) 
   return true;
 }
 
-// Warps the pointer onto the middle of the row's Folder cell: the window sees
-// a real pointer motion, as when a person moves the mouse there.
+// Warps the pointer to x y of widget: the window sees a real pointer
+// motion, as when a person moves the mouse there.
+void warp_to(Tcl_Interp* interp, const std::string& widget, long long x, long long y) {
+  if (eval_texts(interp, {"event", "generate", widget, "<Motion>", "-warp", "1", "-x",
+                          std::to_string(x), "-y", std::to_string(y)}) != TCL_OK) {
+    std::fprintf(stderr, "browse_window: %s\n", Tcl_GetStringResult(interp));
+  }
+}
+
+// Onto the middle of a heading, or of the total file count label.
+void hover_heading_or_totals(const hover_request& request) {
+  Tcl_Interp* interp = request.window->interp;
+  const std::string& tree = request.window->treeview;
+  if (request.totals) {
+    const std::string& label = request.window->total_file_count_label;
+    long long width = 0;
+    long long height = 0;
+    if (eval_number(interp, {"winfo", "width", label}, width) &&
+        eval_number(interp, {"winfo", "height", label}, height)) {
+      warp_to(interp, label, width / 2, height / 2);
+    }
+    return;
+  }
+  long long x = 0;
+  for (const char* column : COLUMN_IDS) {
+    long long width = 0;
+    if (!eval_number(interp, {tree, "column", column, "-width"}, width)) return;
+    if (request.heading == column) {
+      warp_to(interp, tree, x + width / 2, request.window->row_height / 2);
+      return;
+    }
+    x += width;
+  }
+  std::fprintf(stderr, "browse_window: no column %s\n", request.heading.c_str());
+}
+
+// Warps the pointer onto the middle of the row's Folder cell.
 void hover_row(ClientData data) {
   const auto& request = *static_cast<hover_request*>(data);
+  if (request.totals || !request.heading.empty()) {
+    hover_heading_or_totals(request);
+    return;
+  }
   Tcl_Interp* interp = request.window->interp;
   const std::string& tree = request.window->treeview;
   if (eval_texts(interp, {tree, "children", ""}) != TCL_OK) return;
@@ -75,18 +118,13 @@ void hover_row(ClientData data) {
   }
   std::vector<int> box;
   if (!list_numbers(interp, Tcl_GetObjResult(interp), box) || box.size() != 4) return;
-  const std::string x = std::to_string(box[0] + box[2] / 2);
-  const std::string y = std::to_string(box[1] + box[3] / 2);
-  if (eval_texts(interp, {"event", "generate", tree, "<Motion>", "-warp", "1", "-x", x, "-y", y}) !=
-      TCL_OK) {
-    std::fprintf(stderr, "browse_window: %s\n", Tcl_GetStringResult(interp));
-  }
+  warp_to(interp, tree, box[0] + box[2] / 2, box[1] + box[3] / 2);
 }
 
 int usage(const char* program) {
   std::fprintf(stderr,
-               "usage: %s [--scaling S] [--sort COLUMN]... [--hover ROW] [--walk-delay SECONDS] "
-               "FOLDER [GEOMETRY]\n",
+               "usage: %s [--scaling S] [--sort COLUMN]... [--hover ROW] [--hover-heading COLUMN] "
+               "[--hover-totals] [--walk-delay SECONDS] FOLDER [GEOMETRY]\n",
                program);
   return 2;
 }
@@ -97,17 +135,23 @@ int main(int argc, char** argv) {
   std::string scaling;
   std::vector<std::string> sorts;
   int hover = -1;
+  std::string hover_heading;
+  bool hover_totals = false;
   int walk_delay = 0;
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if ((arg == "--scaling" || arg == "--sort" || arg == "--hover" || arg == "--walk-delay") &&
-        i + 1 < argc) {
+    if (arg == "--hover-totals") {
+      hover_totals = true;
+    } else if ((arg == "--scaling" || arg == "--sort" || arg == "--hover" ||
+                arg == "--hover-heading" || arg == "--walk-delay") &&
+               i + 1 < argc) {
       const char* value = argv[++i];
       if (arg == "--walk-delay") walk_delay = std::atoi(value);
       if (arg == "--scaling") scaling = value;
       if (arg == "--sort") sorts.emplace_back(value);
       if (arg == "--hover") hover = std::atoi(value);
+      if (arg == "--hover-heading") hover_heading = value;
     } else if (arg.starts_with("--")) {
       return usage(argv[0]);
     } else {
@@ -154,8 +198,10 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  hover_request request{window, hover};
-  if (hover >= 0) Tcl_CreateTimerHandler(HOVER_AFTER_MS, hover_row, &request);
+  hover_request request{window, hover, hover_heading, hover_totals};
+  if (hover >= 0 || !hover_heading.empty() || hover_totals) {
+    Tcl_CreateTimerHandler(HOVER_AFTER_MS, hover_row, &request);
+  }
   Tk_MainLoop();
   Tcl_DeleteInterp(interp);
   return 0;

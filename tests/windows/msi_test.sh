@@ -9,6 +9,9 @@
 #      back from the .lnk), and an uninstall entry;
 #   2. the program started through the shortcut shows its window and saves
 #      its geometry in the settings folder;
+#      the entry has the program's folder, and the package gives it the
+#      program's icon and its size (which wine's msiexec does not show);
+#      another build of the same version replaces it (one uninstall entry);
 #   3. an installer of a higher version replaces it in place: one uninstall
 #      entry, of the new version, and the new files in the same folder;
 #   4. the uninstall removes every installed file and folder and the
@@ -18,62 +21,41 @@ set -euo pipefail
 dist=$(readlink -f "$1")
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../.." && pwd)
-# shellcheck source=wine_support.sh
-source "$here/wine_support.sh"
+# shellcheck source=install_support.sh
+source "$here/install_support.sh"
 run_on_a_display "$0" "$@"
-enter_wine_scratch
-unset WINEPREFIX
-# No menu entries or file associations of the host's desktop from wine.
-export WINEDLLOVERRIDES="winemenubuilder.exe=d"
-
+enter_install_scratch
 msi=$(ls "$dist"/folder-analyzer-*-windows-x86_64.msi)
-zip=$(ls "$dist"/folder-analyzer-*-windows-x86_64.zip)
-name=$(basename "$zip" .zip)
-version=${name#folder-analyzer-}
-version=${version%-windows-x86_64}
 echo "installer: $(basename "$msi"), $(stat -c %s "$msi") bytes"
-mkdir "$top/unpacked"
-unzip -q "$zip" -d "$top/unpacked"
-(cd "$top/unpacked/$name" && find . -type f | LC_ALL=C sort) >zip-files
+unpack_release_zip "$dist"
 
 build_x_close_window "$top"
 prepare_wine
-windows_folder() { winepath -u "$(wine cmd /c echo "%$1%" | tr -d '\r')"; }
-local_app_data=$(windows_folder LOCALAPPDATA)
-programs="$local_app_data/Programs/Folder Analyzer"
-settings="$local_app_data/Folder Analyzer"
-shortcut="$(windows_folder APPDATA)/Microsoft/Windows/Start Menu/Programs/Folder and Subfolder Analyzer.lnk"
-installed_entries() { wine uninstaller --list 2>/dev/null | tr -d '\r' | grep -F '|||Folder and Subfolder Analyzer' || true; }
+locate_install_folders
 msiexec() { timeout 300 wine msiexec "$@" || fail "msiexec $* failed with status $?"; }
 
 step "1. silent install"
 msiexec /i "Z:$msi" /qn
-[[ -d $programs ]] || fail "nothing installed in $programs"
-(cd "$programs" && find . -type f | LC_ALL=C sort) >installed-files
-diff -u zip-files installed-files || fail "the installed files differ from the zip's"
-[[ -d $settings ]] || fail "no settings folder $settings"
-[[ -f $shortcut ]] || fail "no Start-menu shortcut $shortcut"
-# The target is an item list, one UTF-16 name per folder; the working
-# folder a whole path.
-strings -el "$shortcut" >shortcut-strings
-[[ "|$(tr '\n' '|' <shortcut-strings)" == *"|AppData|Local|Programs|Folder Analyzer|folder_analyzer.exe|"* ]] ||
-  fail "the shortcut does not lead to the program: $(tr '\n' ' ' <shortcut-strings)"
-grep -qi 'C:\\users\\[^\\]*\\AppData\\Local\\Folder Analyzer\\\?$' shortcut-strings ||
-  fail "the shortcut's working folder is not the settings folder: $(tr '\n' ' ' <shortcut-strings)"
+check_installed_files zip-files
+check_shortcut
 [[ $(installed_entries | wc -l) -eq 1 ]] || fail "no uninstall entry: $(wine uninstaller --list)"
-echo "installed $(wc -l <installed-files) files; shortcut: $(tr '\n' ' ' <shortcut-strings)"
+entries=$(installed_entries)
+check_entry "${entries%%|*}" "$version" "$msi"
+echo "installed $(wc -l <installed-files) files"
 
 step "2. the program through its shortcut"
-# The shell opens the shortcut as a double click would; start returns
-# without waiting for the program it leads to, so the wait is for every
-# process of the prefix to end.
-start_shortcut() { wine start /unix "$shortcut"; }
-cd "$top"
-LAUNCHER=start_shortcut WINDOW_SECONDS=120 EXIT_SECONDS=30 run_and_close "" "$x_close_window"
-timeout 60 wineserver -w || fail "the program still runs 60 s after the close request"
-[[ -s $settings/gui_settings.json ]] || fail "no settings file in $settings after the close"
-[[ ! -e $programs/gui_settings.json ]] || fail "settings file written beside the program"
-echo "saved in the settings folder: $(cat "$settings/gui_settings.json")"
+run_through_shortcut
+
+step "2b. another build of the same version"
+# A new product code, as every build has: it replaces the installed one.
+echo "same $version" >"$top/unpacked/$name/rebuild-marker.txt"
+"$root/packaging/windows/make-msi.sh" "$top/unpacked/$name" "$version" "$top/rebuilt.msi"
+msiexec /i "Z:$top/rebuilt.msi" /qn
+rm "$top/unpacked/$name/rebuild-marker.txt"
+[[ -f $programs/rebuild-marker.txt ]] || fail "the rebuilt installer's files are not in $programs"
+entries=$(installed_entries)
+[[ $(wc -l <<<"$entries") -eq 1 ]] || fail "uninstall entries after a same-version install: $entries"
+echo "one uninstall entry after a same-version install"
 
 step "3. upgrade to a higher version"
 IFS=. read -r major minor patch <<<"$version"
@@ -88,16 +70,9 @@ msiexec /i "Z:$top/higher.msi" /qn
   fail "after the upgrade $(wc -l <upgraded-files) files, expected $(($(wc -l <zip-files) + 1))"
 entries=$(installed_entries)
 [[ $(wc -l <<<"$entries") -eq 1 ]] || fail "uninstall entries after the upgrade: $entries"
-product_code=${entries%%|*}
-display_version=$(wine reg query "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$product_code" /v DisplayVersion 2>/dev/null |
-  tr -d '\r' | awk '$1 == "DisplayVersion" { print $3 }') || true
-if [[ -z $display_version ]]; then
-  display_version=$(wine reg query "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$product_code" /v DisplayVersion 2>/dev/null |
-    tr -d '\r' | awk '$1 == "DisplayVersion" { print $3 }') || true
-fi
-[[ $display_version == "$higher" ]] || fail "the uninstall entry shows version '$display_version', expected $higher"
+check_entry "${entries%%|*}" "$higher" "$top/higher.msi"
 [[ -s $settings/gui_settings.json ]] || fail "the upgrade removed the user's settings file"
-echo "one uninstall entry, version $display_version, in the same folder"
+echo "one uninstall entry, version $higher, in the same folder"
 
 step "4. uninstall"
 msiexec /x "Z:$top/higher.msi" /qn

@@ -13,7 +13,8 @@
 #     program's window has the class the desktop entry names and an icon,
 #     and the menu entry's command starts it in
 #     ${XDG_CONFIG_HOME:-~/.config}/folder-analyzer, made on the first start;
-#   SHA256SUMS matches the three packages.
+#   the setup program: a Windows executable (setup_test.sh installs it);
+#   SHA256SUMS matches the four packages.
 set -euo pipefail
 
 dist=$(readlink -f "$1")
@@ -114,6 +115,11 @@ HOME="$top/home" XDG_CONFIG_HOME="$top/my config" run_and_close "$top/menu-entry
   fail "the menu entry did not keep the settings in \$XDG_CONFIG_HOME/folder-analyzer"
 echo "menu entry: class $wm_class, settings in ~/.config/folder-analyzer or \$XDG_CONFIG_HOME/folder-analyzer"
 
+setup=$(ls "$dist"/folder-analyzer-*-windows-x86_64-setup.exe)
+echo "-- setup program: $(basename "$setup"), $(stat -c %s "$setup") bytes"
+[[ $(head -c 2 "$setup") == MZ ]] || fail "the setup program is no Windows executable"
+
 echo "-- SHA256SUMS"
 (cd "$dist" && sha256sum --check SHA256SUMS) || fail "SHA256SUMS does not match the packages"
+[[ $(wc -l <"$dist/SHA256SUMS") -eq 4 ]] || fail "SHA256SUMS does not name the four packages"
 echo "packages checked"

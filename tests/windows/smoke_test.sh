@@ -11,7 +11,10 @@
 #   4. a close request writes gui_settings.json in its exact form, and a
 #      second start restores an edited geometry (its own save shows it);
 #   5. an unusable settings file prints the load message on standard output
-#      (redirected), and the window opens at 800x600.
+#      (redirected), and the window opens at 800x600;
+#   6. started in its settings folder (%LOCALAPPDATA%\Folder Analyzer), where
+#      the Start-menu shortcut starts it, the program opens the chooser in
+#      the user's Documents folder; started elsewhere, with no folder.
 # WINEPREFIX is used when set; otherwise a scratch prefix is made.
 set -euo pipefail
 
@@ -99,4 +102,25 @@ diff -u <(sort_rows "$root_row" "$b_row" "$deep_row") <(sed -n 4,6p got | sort) 
 } >expected_sorts
 tail -n +7 got | diff -u expected_sorts - || fail "sorted rows differ"
 cat got
+
+step "6. where the chooser opens"
+windows_folder() { wine cmd /c echo "%$1%" | tr -d '\r'; }
+settings_folder="$(winepath -u "$(windows_folder LOCALAPPDATA)")/Folder Analyzer"
+mkdir -p "$settings_folder"
+chooser_options() {
+  (cd "$1" && timeout 120 wine "$window_script" "Z:$here/chooser_args.tcl" >"$top/chooser.out" 2>"$top/chooser.err") ||
+    { cat "$top/chooser.err" >&2; fail "window_script failed or took over 120 s"; }
+  tr -d '\r' <"$top/chooser.out" | tr '\n' ' '
+}
+documents=$(wine cmd /c echo "%USERPROFILE%" | tr -d '\r')
+in_settings=$(chooser_options "$settings_folder")
+[[ $in_settings == "-mustexist true -initialdir "*" " ]] ||
+  fail "started in the settings folder, the chooser got: $in_settings"
+opened_in=${in_settings#-mustexist true -initialdir }
+opened_in=${opened_in% }
+[[ -d $(winepath -u "$opened_in") && ${opened_in,,} == "${documents,,}"* && $opened_in != *"Folder Analyzer"* ]] ||
+  fail "started in the settings folder, the chooser opens in '$opened_in', not in Documents"
+elsewhere=$(chooser_options "$top/browse")
+[[ $elsewhere == "-mustexist true " ]] || fail "started elsewhere, the chooser got: $elsewhere"
+echo "in the settings folder the chooser opens in $opened_in; elsewhere as always"
 echo "windows smoke test passed"

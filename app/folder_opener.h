@@ -1,0 +1,15 @@
+// Opening a folder in the system's file manager.
+#pragma once
+
+#include <string>
+
+// The program that opens a folder on desktops that follow freedesktop.org.
+inline constexpr char DEFAULT_FOLDER_OPENER[] = "xdg-open";
+
+// Opens folder (the file system's own path bytes; UTF-8 on Windows) in the
+// system's file manager, without waiting for it. On Windows through the
+// shell (ShellExecuteW); elsewhere by starting opener, looked up on PATH,
+// with the folder as its one argument (no shell reads it; a relative path
+// gets a leading "./", so that it never reads as an option). Returns false
+// when folder is no existing folder or the opener cannot be started.
+bool open_in_file_manager(const std::string& folder, const std::string& opener);

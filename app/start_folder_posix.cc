@@ -1,0 +1,58 @@
+// The settings folder and the home folder as the XDG base directories name
+// them; the desktop entry starts the program in the same place.
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "app/start_folder.h"
+
+namespace {
+
+std::string home_folder() {
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return home;
+  const passwd* entry = getpwuid(getuid());
+  return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "";
+}
+
+// Whether both paths name one existing folder (links and spellings aside).
+bool same_folder(const char* a, const char* b) {
+  struct stat first {};
+  struct stat second {};
+  return stat(a, &first) == 0 && stat(b, &second) == 0 && S_ISDIR(first.st_mode) &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// Native path bytes as Tcl text: decoded with Tcl's system encoding, as Tcl
+// decodes the names it lists, so the chooser finds the same folder.
+std::string tcl_text(const std::string& native) {
+  Tcl_DString text;
+  Tcl_ExternalToUtfDString(nullptr, native.data(), static_cast<int>(native.size()), &text);
+  std::string result(Tcl_DStringValue(&text), static_cast<std::size_t>(Tcl_DStringLength(&text)));
+  Tcl_DStringFree(&text);
+  return result;
+}
+
+}  // namespace
+
+std::string settings_folder() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  // The base directory specification ignores a relative or empty value.
+  std::string base = config != nullptr && config[0] == '/' ? std::string(config) : std::string();
+  if (base.empty()) {
+    const std::string home = home_folder();
+    if (home.empty()) return {};
+    base = home + "/.config";
+  }
+  return base + "/folder-analyzer";
+}
+
+std::string chooser_start_folder() {
+  const std::string settings = settings_folder();
+  const std::string home = home_folder();
+  if (settings.empty() || home.empty() || !same_folder(".", settings.c_str())) return {};
+  return tcl_text(home);
+}

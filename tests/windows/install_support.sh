@@ -1,0 +1,124 @@
+# Sourced by msi_test.sh and setup_test.sh (it sources wine_support.sh):
+# the zip the installers are made of, where a per-user install of the
+# program goes in the wine prefix, and the checks both installers must pass.
+
+# shellcheck source=wine_support.sh
+source "$(dirname "${BASH_SOURCE[0]}")/wine_support.sh"
+
+# enter_install_scratch: enter_wine_scratch, with a wine prefix of its own
+# whatever WINEPREFIX says, and no menu entries or file associations of the
+# host's desktop from wine.
+enter_install_scratch() {
+  enter_wine_scratch
+  unset WINEPREFIX
+  export WINEDLLOVERRIDES="winemenubuilder.exe=d"
+}
+
+# unpack_release_zip DIST_FOLDER: unpacks the Windows zip of DIST_FOLDER
+# into $top/unpacked and sets name (the zip's folder) and version; lists
+# its files, sorted, in zip-files.
+unpack_release_zip() {
+  local zip
+  zip=$(ls "$1"/folder-analyzer-*-windows-x86_64.zip)
+  name=$(basename "$zip" .zip)
+  version=${name#folder-analyzer-}
+  version=${version%-windows-x86_64}
+  mkdir "$top/unpacked"
+  unzip -q "$zip" -d "$top/unpacked"
+  (cd "$top/unpacked/$name" && find . -type f | LC_ALL=C sort) >zip-files
+}
+
+# locate_install_folders: after prepare_wine, sets programs (the program's
+# folder), settings (the settings folder) and shortcut (the Start-menu
+# entry) of the prefix.
+locate_install_folders() {
+  local local_app_data
+  windows_folder() { winepath -u "$(wine cmd /c echo "%$1%" | tr -d '\r')"; }
+  local_app_data=$(windows_folder LOCALAPPDATA)
+  programs="$local_app_data/Programs/Folder Analyzer"
+  settings="$local_app_data/Folder Analyzer"
+  shortcut="$(windows_folder APPDATA)/Microsoft/Windows/Start Menu/Programs/Folder and Subfolder Analyzer.lnk"
+}
+
+# installed_entries: the uninstall entries of the program, one a line
+# (KEY|||NAME), as wine's uninstaller lists them.
+installed_entries() { wine uninstaller --list 2>/dev/null | tr -d '\r' | grep -F '|||Folder and Subfolder Analyzer' || true; }
+
+# entry_value KEY NAME: a value of the uninstall entry KEY, per user or per machine.
+entry_value() {
+  local hive
+  for hive in HKCU HKLM; do
+    wine reg query "$hive\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$1" /v "$2" 2>/dev/null |
+      tr -d '\r' | awk -v name="$2" '$1 == name { $1 = ""; $2 = ""; sub(/^  */, ""); print; found = 1 } END { exit !found }' &&
+      return 0
+  done
+  return 0
+}
+
+# check_installed_files LIST: the installed files are those of LIST (paths
+# below the program folder, sorted) and no others.
+check_installed_files() {
+  [[ -d $programs ]] || fail "nothing installed in $programs"
+  (cd "$programs" && find . -type f | LC_ALL=C sort) >installed-files
+  diff -u "$1" installed-files || fail "the installed files differ from the zip's"
+}
+
+# check_shortcut: the Start-menu shortcut leads to the program and starts it
+# in the settings folder, which exists.
+check_shortcut() {
+  [[ -d $settings ]] || fail "no settings folder $settings"
+  [[ -f $shortcut ]] || fail "no Start-menu shortcut $shortcut"
+  # The target is an item list, one UTF-16 name per folder (or a whole
+  # path); the working folder a whole path.
+  strings -el "$shortcut" >shortcut-strings
+  [[ "|$(tr '\n' '|' <shortcut-strings)" == *"|AppData|Local|Programs|Folder Analyzer|folder_analyzer.exe|"* ]] ||
+    grep -qi 'AppData\\Local\\Programs\\Folder Analyzer\\folder_analyzer.exe$' shortcut-strings ||
+    fail "the shortcut does not lead to the program: $(tr '\n' ' ' <shortcut-strings)"
+  grep -qi 'C:\\users\\[^\\]*\\AppData\\Local\\Folder Analyzer\\\?$' shortcut-strings ||
+    fail "the shortcut's working folder is not the settings folder: $(tr '\n' ' ' <shortcut-strings)"
+  echo "shortcut: $(tr '\n' ' ' <shortcut-strings)"
+}
+
+# check_entry KEY VERSION [MSI]: the uninstall entry KEY shows VERSION, the
+# program's icon, the program folder and a size of at least the program's.
+# Wine's msiexec writes no DisplayIcon and an EstimatedSize of 0 whatever the
+# package says (it puts ARPSIZE in "Size"); for an entry of the installer
+# MSI, the icon and the size are read from its Property table instead, which
+# Windows Installer turns into those values.
+check_entry() {
+  local key=$1 version=$2 msi=${3:-} icon location size
+  [[ $(entry_value "$key" DisplayVersion) == "$version" ]] ||
+    fail "the uninstall entry shows version '$(entry_value "$key" DisplayVersion)', expected $version"
+  if [[ -n $msi ]]; then
+    msiinfo export "$msi" Property | tr -d '\r' >msi-properties
+    icon=$(awk -F'\t' '$1 == "ARPPRODUCTICON" { print $2 }' msi-properties)
+    msiinfo export "$msi" Icon | tr -d '\r' | grep -q "^$icon"$'\t' ||
+      fail "the MSI's ARPPRODUCTICON '$icon' is no icon of its Icon table"
+    size=$(awk -F'\t' '$1 == "ARPSIZE" { print $2 }' msi-properties)
+    [[ $(entry_value "$key" Size) == "$size" ]] || fail "wine did not take the MSI's ARPSIZE $size"
+  else
+    icon=$(entry_value "$key" DisplayIcon)
+    [[ -n $icon && -f $(winepath -u "${icon%,*}") ]] || fail "the uninstall entry's DisplayIcon '$icon' is no file"
+    size=$(entry_value "$key" EstimatedSize)
+  fi
+  location=$(entry_value "$key" InstallLocation)
+  [[ -n $location && $(readlink -f "$(winepath -u "$location")") == $(readlink -f "$programs") ]] ||
+    fail "the uninstall entry's InstallLocation '$location' is not $programs"
+  (( size > $(du -sk --apparent-size "$programs/folder_analyzer.exe" | cut -f1) )) ||
+    fail "the uninstall entry's size '$size' KiB is too small"
+  echo "uninstall entry: version $version, icon $icon, InstallLocation $location, size $((size)) KiB"
+}
+
+# run_through_shortcut: the program started through the shortcut, as a
+# double click would, shows its window and saves its geometry in the
+# settings folder on a close request.
+run_through_shortcut() {
+  # start returns without waiting for the program the shortcut leads to,
+  # so the wait is for every process of the prefix to end.
+  start_shortcut() { wine start /unix "$shortcut"; }
+  (cd "$top" && LAUNCHER=start_shortcut WINDOW_SECONDS=120 EXIT_SECONDS=30 run_and_close "" "$x_close_window")
+  timeout 60 wineserver -w || fail "the program still runs 60 s after the close request"
+  [[ -s $settings/gui_settings.json ]] || fail "no settings file in $settings after the close"
+  [[ ! -e $programs/gui_settings.json ]] || fail "settings file written beside the program"
+  echo "saved in the settings folder: $(cat "$settings/gui_settings.json")"
+}

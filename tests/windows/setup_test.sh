@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# setup_test.sh DIST_FOLDER
+# The per-user setup program of scripts/package.sh under wine, in a scratch
+# wine prefix on $DISPLAY, as msi_test.sh tests the MSI:
+#   1. a silent install (/S) puts every file of the zip, and the
+#      uninstaller, into %LOCALAPPDATA%\Programs\Folder Analyzer, makes the
+#      settings folder, a Start-menu shortcut to the program whose working
+#      folder is the settings folder, and one uninstall entry with the
+#      program's icon, its folder, its size and the uninstaller's silent
+#      command;
+#   2. the program started through the shortcut saves its geometry in the
+#      settings folder;
+#   3. an install over an earlier build removes the earlier one (its file
+#      that this build does not have goes) and leaves one uninstall entry;
+#   4. the silent uninstall removes every installed file and folder, the
+#      shortcut and the entry (the user's settings file stays).
+set -euo pipefail
+
+dist=$(readlink -f "$1")
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=install_support.sh
+source "$here/install_support.sh"
+run_on_a_display "$0" "$@"
+enter_install_scratch
+setup=$(ls "$dist"/folder-analyzer-*-windows-x86_64-setup.exe)
+echo "setup program: $(basename "$setup"), $(stat -c %s "$setup") bytes"
+unpack_release_zip "$dist"
+{ cat zip-files; echo ./uninstall.exe; } | LC_ALL=C sort >expected-files
+
+build_x_close_window "$top"
+prepare_wine
+locate_install_folders
+# The setup program and its uninstaller (which runs on from a copy of
+# itself) return before they are done: the wait is for every process of
+# the prefix to end.
+run_silently() {
+  timeout 300 wine "$@" || fail "$* failed with status $?"
+  timeout 300 wineserver -w || fail "$* still runs after 300 s"
+}
+key=FolderAnalyzerSetup
+
+step "1. silent install"
+run_silently "$setup" /S
+check_installed_files expected-files
+check_shortcut
+[[ $(installed_entries) == "$key|||"* && $(installed_entries | wc -l) -eq 1 ]] ||
+  fail "no uninstall entry $key: $(wine uninstaller --list)"
+check_entry "$key" "$version"
+quiet=$(entry_value "$key" QuietUninstallString)
+[[ $quiet == *'uninstall.exe" /S' ]] || fail "the entry's QuietUninstallString is '$quiet'"
+echo "installed $(wc -l <installed-files) files"
+
+step "2. the program through its shortcut"
+run_through_shortcut
+
+step "3. a second install"
+# Over a build that had one more file: that file goes with the earlier install.
+echo earlier >"$top/unpacked/$name/earlier-only.txt"
+"$here/../../packaging/windows/make-setup.sh" "$top/unpacked/$name" "$version" "$top/earlier-setup.exe"
+rm "$top/unpacked/$name/earlier-only.txt"
+run_silently "$top/earlier-setup.exe" /S
+[[ -f $programs/earlier-only.txt ]] || fail "the earlier build's file is not installed"
+run_silently "$setup" /S
+check_installed_files expected-files
+[[ $(installed_entries | wc -l) -eq 1 ]] || fail "uninstall entries after a second install: $(installed_entries)"
+echo "one uninstall entry"
+
+step "4. silent uninstall"
+run_silently "$(winepath -w "$programs/uninstall.exe")" /S
+left=$(find "$programs" 2>/dev/null || true)
+[[ -z $left ]] || fail "files or folders left after the uninstall: $left"
+[[ ! -e $shortcut ]] || fail "the shortcut is left after the uninstall"
+[[ -z $(installed_entries) ]] || fail "the uninstall entry is left"
+[[ -s $settings/gui_settings.json ]] || fail "the uninstall removed the user's settings file"
+echo "removed; the settings folder keeps: $(ls "$settings")"
+echo "setup program test passed"
