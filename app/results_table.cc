@@ -85,7 +85,7 @@ bool row_folder(const results_table& table, std::string_view id, std::string& fo
     row = row * 9 + static_cast<std::size_t>(digit - '0');
   }
   if (row >= table.directory_results.size()) return false;
-  folder = table.directory_results[row].path;
+  folder = table.directory_results[row].path();
   return true;
 }
 
