@@ -414,13 +414,18 @@ void walker::report_hand_over() {
 // of the shallowest frame that has any, which are the last this walker
 // would walk and, near the top of the tree, the largest share of the work.
 // Only a frame that is open is handed over, with a duplicate of its handle,
-// so that the taker never has to find its folder again. Whether or not the
-// pool took work, the next offer waits for the interval, so that a walker
-// with nothing to give does not take the pool's lock at every folder.
+// so that the taker never has to find its folder again. The pool's lock is
+// taken only when there is work to give, and when the pool does not take it
+// (no walker is idle any more, or no budget or descriptor is left for a
+// task), the next offer waits for the interval, so that a walker does not
+// take the lock at every folder in vain.
 void walker::offer_work() {
   close_finished_kept_frames();
   if (shallowest_pending_ >= stack_.size() || !stack_[shallowest_pending_].handle.is_open()) {
     return;
+  }
+  if (shallowest_pending_ + 1 == stack_.size() && stack_.back().pending() < 2) {
+    return;  // its one subfolder left is what this walker opens next
   }
   const bool handed =
       pool_->offer(rows_segment_, [this](walk_task& task) { return split_off(task); });
