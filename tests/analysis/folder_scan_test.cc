@@ -676,6 +676,33 @@ TEST(scan_folder, sums_past_two_to_the_64_do_not_wrap) {
   }
 }
 
+// A folder of more files than one walker sizes alone, whose batches each sum
+// past 2^64 (2,048 files of 2^62 bytes): the sizing shared with idle walkers
+// sums in 128 bits too. The walker that lists it is held until the others
+// are idle, and then until one of them helps.
+TEST(scan_folder, a_shared_sizing_sums_past_two_to_the_64) {
+  constexpr int FILES = 8200;
+  constexpr std::int64_t SIZE = std::int64_t{1} << 62;
+  tmpfs_folder tree;
+  if (tree.path().empty()) {
+    GTEST_SKIP() << "no tmpfs at /dev/shm to make the files in";
+  }
+  for (int i = 0; i < FILES; ++i) {
+    if (!tree.sparse_file("f" + std::to_string(i), SIZE)) {
+      GTEST_SKIP() << "/dev/shm takes no file of 2^62 bytes";
+    }
+  }
+  const byte_sum expected = static_cast<byte_sum>(SIZE) * FILES;
+  scan_outcome outcome;
+  {
+    const held_walkers held(4);
+    outcome = scan(tree.path(), 4);
+  }
+  ASSERT_EQ(outcome.rows.size(), 1u);
+  EXPECT_EQ(byte_sum_text(outcome.rows.front().result.total_size), byte_sum_text(expected));
+  EXPECT_EQ(byte_sum_text(outcome.totals.total_size), byte_sum_text(expected));
+}
+
 }  // namespace
 
 namespace {
