@@ -9,7 +9,7 @@ namespace {
 
 // Names are copied into blocks of this size, fewer allocations than one per
 // name; a longer name gets a block of its own.
-constexpr std::size_t NAME_BLOCK = 64 * 1024;
+constexpr std::size_t NAME_BLOCK = std::size_t{64} * 1024;
 
 }  // namespace
 

@@ -284,7 +284,7 @@ void walker::climb() {
     close_or_keep_as_spare(std::move(route));
     return;
   }
-  find_again(std::move(route), route_index);
+  find_again(route, route_index);
 }
 
 // Opens the top frame's folder again, which was closed to keep within the
@@ -298,7 +298,7 @@ void walker::climb() {
 // also when that could not be told. When neither way finds it (moved, or
 // made unsearchable, while the walk was below it), the scan fails rather
 // than skip the subfolders still to walk.
-void walker::find_again(folder_handle route, std::size_t route_index) {
+void walker::find_again(folder_handle& route, std::size_t route_index) {
   const std::size_t target = stack_.size() - 1;
   std::optional<std::size_t> anchor;
   for (std::size_t i = target; i-- > 0;) {
@@ -311,15 +311,12 @@ void walker::find_again(folder_handle route, std::size_t route_index) {
   const std::size_t by_parents = route.is_open() ? route_index - target : SIZE_MAX;
   folder_error error;
   bool found = false;
-  if (anchor && by_names <= by_parents) {
-    close_or_keep_as_spare(std::move(route));
-    found = open_by_names(*anchor, error);
-  } else {
+  if (!anchor || by_names > by_parents) {
     found = climb_by_parents(route, route_index, error);
-    close_or_keep_as_spare(std::move(route));
-    if (!found && anchor) {
-      found = open_by_names(*anchor, error);
-    }
+  }
+  close_or_keep_as_spare(std::exchange(route, folder_handle()));
+  if (!found && anchor) {
+    found = open_by_names(*anchor, error);
   }
   if (!found) {
     fail_scan(
