@@ -3,13 +3,11 @@
 #include <tk.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "analysis/size_text.h"
@@ -89,136 +87,9 @@ void restore_cursor(main_window& window, const tcl_ref& previous) {
   Tcl_ResetResult(window.interp);
 }
 
-// Input made during a walk (keys, clicks, the wheel, a menu) must not act
-// on the new rows afterwards (a second chooser, an unasked sort, a selection
-// or a copy of a row nobody saw). From lock_input until the event loop has
-// handled everything queued behind the walk and gone idle (unlock_input, an
-// idle callback), every input event is discarded as it comes; the window
-// still handles everything else (exposure, size, moves, the close request).
-// The button is disabled and the headings have no command meanwhile, also
-// against a script that invokes them.
-Tk_RestrictAction drop_input(ClientData, XEvent* event) {
-  switch (event->type) {
-    case KeyPress:
-    case KeyRelease:
-    case ButtonPress:
-    case ButtonRelease:
-    case MotionNotify:
-    case MouseWheelEvent:
-      return TK_DISCARD_EVENT;
-    default:
-      return TK_PROCESS_EVENT;
-  }
-}
-
-void unlock_input(main_window& window) {
-  if (!window.input_locked) return;
-  window.input_locked = false;
-  Tk_RestrictEvents(window.kept_restrict, window.kept_restrict_data, &window.kept_restrict_data);
-  window.kept_restrict = nullptr;
-  window.kept_restrict_data = nullptr;
-  Tcl_Interp* interp = window.interp;
-  eval_texts(interp, {window.browse_button, "state", "!disabled"});
-  std::size_t index = 0;
-  for (const char* column : COLUMN_IDS) {
-    if (index < window.heading_commands.size()) {
-      eval_words(interp, {text_obj(window.treeview), text_obj("heading"), text_obj(column),
-                          text_obj("-command"), window.heading_commands[index].get()});
-    }
-    ++index;
-  }
-  window.heading_commands.clear();
-}
-
-constexpr auto unlock_input_when_idle = callback_entry<main_window, unlock_input>;
-
-void lock_input(main_window& window) {
-  Tcl_CancelIdleCall(unlock_input_when_idle, &window);
-  if (window.input_locked) return;  // still locked from the walk before
-  window.input_locked = true;
-  window.kept_restrict = Tk_RestrictEvents(drop_input, nullptr, &window.kept_restrict_data);
-  Tcl_Interp* interp = window.interp;
-  eval_texts(interp, {window.browse_button, "state", "disabled"});
-  for (const char* column : COLUMN_IDS) {
-    eval_texts(interp, {window.treeview, "heading", column, "-command"});
-    window.heading_commands.emplace_back(Tcl_GetObjResult(interp));
-    eval_texts(interp, {window.treeview, "heading", column, "-command", ""});
-  }
-  Tcl_ResetResult(interp);
-}
-
 void cancel_pending_calls(main_window& window) {
-  Tcl_CancelIdleCall(unlock_input_when_idle, &window);
-  if (window.input_locked) {
-    Tk_RestrictEvents(window.kept_restrict, window.kept_restrict_data, &window.kept_restrict_data);
-    window.input_locked = false;
-  }
+  cancel_walk_calls(window.walk);
   cancel_row_tooltip(window.tooltip);
-}
-
-// A walk running on its own thread while the window thread serves the
-// window system.
-struct running_walk {
-  scan_function scan;
-  std::string folder;
-  folder_row_list results;
-  scan_totals totals;
-  std::string failure;  // why the scan threw; empty when it did not
-  std::atomic<bool> done{false};
-  Tcl_ThreadId window_thread = Tcl_GetCurrentThread();
-};
-
-// The walk's thread: runs the scan and tells the window thread it is done.
-void walk(running_walk& job) {
-  try {
-    job.totals = job.scan(job.folder, job.results);
-  } catch (const std::exception& error) {
-    job.failure = std::string("the scan failed, the previous results stay: ") + error.what();
-  } catch (...) {
-    job.failure = "the scan failed, the previous results stay";
-  }
-  job.done.store(true, std::memory_order_release);
-  Tcl_ThreadAlert(job.window_thread);
-}
-
-// The event loop waits at most this long before it looks whether the walk
-// is done (Tcl_ThreadAlert normally wakes it at once).
-constexpr long WALK_POLL_MICROSECONDS = 10000;
-
-void walk_setup(ClientData data, int) {
-  const auto& job = *static_cast<const running_walk*>(data);
-  Tcl_Time wait{0, job.done.load(std::memory_order_acquire) ? 0 : WALK_POLL_MICROSECONDS};
-  Tcl_SetMaxBlockTime(&wait);
-}
-
-int walk_done_event(Tcl_Event*, int) {
-  return 1;
-}
-
-// Queues an event once the walk is done, so that Tcl_DoOneEvent returns.
-void walk_check(ClientData data, int) {
-  const auto& job = *static_cast<const running_walk*>(data);
-  if (!job.done.load(std::memory_order_acquire)) return;
-  auto* event = static_cast<Tcl_Event*>(static_cast<void*>(Tcl_Alloc(sizeof(Tcl_Event))));
-  event->proc = walk_done_event;
-  Tcl_QueueEvent(event, TCL_QUEUE_TAIL);
-}
-
-// Runs the scan on its own thread and serves the window until it is done:
-// the window repaints, moves, resizes, answers the window system and
-// takes a close request (which ends the program, see close_window_command);
-// input is dropped (lock_input). Timers and idle callbacks run as in any
-// event loop.
-void run_walk(main_window& window, running_walk& job) {
-  Tcl_CreateEventSource(walk_setup, walk_check, &job);
-  window.walking = true;
-  std::thread walker(walk, std::ref(job));
-  while (!job.done.load(std::memory_order_acquire)) {
-    Tcl_DoOneEvent(TCL_WINDOW_EVENTS | TCL_FILE_EVENTS | TCL_TIMER_EVENTS | TCL_IDLE_EVENTS);
-  }
-  walker.join();
-  window.walking = false;
-  Tcl_DeleteEventSource(walk_setup, walk_check, &job);
 }
 
 // What the window showed before a Browse took its rows off the table.
@@ -282,7 +153,7 @@ int close_window_command(main_window& window, Tcl_Interp* interp, command_argume
   } catch (const std::exception& error) {
     report_line(error.what());
   }
-  if (window.walking) {
+  if (window.walk.walking) {
     // The walk is abandoned: the program ends here, without waiting for the
     // walkers and without running static destructors that they might race.
     std::fflush(nullptr);
@@ -446,7 +317,8 @@ void build_widgets(main_window& w) {
   // The table may have its size already (a saved geometry applies early).
   run_step({"bind", tree, "<Configure>", FIT_COLUMNS_COMMAND});
   run_step({FIT_COLUMNS_COMMAND});
-  if (install_row_tooltip(w.tooltip, {w.total_file_count_label, w.total_size_label}) != TCL_OK || install_table_keys(w.keys) != TCL_OK)
+  if (install_row_tooltip(w.tooltip, {w.total_file_count_label, w.total_size_label}) != TCL_OK ||
+      install_table_keys(w.keys) != TCL_OK)
     throw step_failed{};
 }
 
@@ -464,6 +336,9 @@ void connect_parts(main_window& w) {
   w.keys.row_height = w.row_height;
   w.keys.tooltip = &w.tooltip;
   w.keys.table = &w.table;
+  w.walk.interp = w.interp;
+  w.walk.browse_button = w.browse_button;
+  w.walk.treeview = w.treeview;
 }
 
 }  // namespace
@@ -510,8 +385,7 @@ main_window* build_main_window(Tcl_Interp* interp) {
 
 namespace {
 
-// The Browse action after the chooser answered a folder, with the input
-// locked.
+// The Browse action after the chooser answered a folder.
 int browse_folder(main_window& window, Tcl_Obj* folder) {
   Tcl_Interp* interp = window.interp;
   // The old rows are kept aside until the new ones are ready, so that a
@@ -528,19 +402,16 @@ int browse_folder(main_window& window, Tcl_Obj* folder) {
     return TCL_ERROR;
   }
 
-  running_walk job;
-  job.scan = window.scan;
-  job.folder = native_path(folder);
   const tcl_ref cursor = show_busy_cursor(window);
-  run_walk(window, job);
+  walk_outcome walked = run_walk(window.walk, window.scan, native_path(folder));
   restore_cursor(window, cursor);
-  if (!job.failure.empty()) {
-    report_line(job.failure);
+  if (!walked.failure.empty()) {
+    report_line(walked.failure);
     eval_texts(interp, {"bell", "-displayof", window.root});
     return restore_results(window, previous);
   }
-  const scan_totals totals = job.totals;
-  window.table.directory_results = std::move(job.results);
+  const scan_totals totals = walked.totals;
+  window.table.directory_results = std::move(walked.results);
   if (eval_words(interp, {text_obj(window.treeview), text_obj("delete"), previous.rows.get()}) !=
       TCL_OK)
     return TCL_ERROR;
@@ -567,23 +438,21 @@ int browse_folder(main_window& window, Tcl_Obj* folder) {
 int analyze_folder(main_window& window) {
   Tcl_Interp* interp = window.interp;
   // A script run by a timer during a walk may call the command itself.
-  if (window.walking) return TCL_OK;
+  if (window.walk.walking) return TCL_OK;
   hide_row_tooltip(window.tooltip);
-  // An existing folder only: a mistyped path must not look like an empty folder.
+  // No -mustexist: under a UTF-8 locale Tcl cannot see a folder whose name
+  // is not UTF-8, and the chooser would refuse it. A mistyped path is not
+  // taken for an empty folder all the same: the scan fails on it.
   const std::string start_folder = chooser_start_folder();
   const int chosen = start_folder.empty()
-                         ? eval_texts(interp, {"tk_chooseDirectory", "-mustexist", "true"})
-                         : eval_texts(interp, {"tk_chooseDirectory", "-mustexist", "true",
-                                               "-initialdir", start_folder});
+                         ? eval_texts(interp, {"tk_chooseDirectory"})
+                         : eval_texts(interp, {"tk_chooseDirectory", "-initialdir", start_folder});
   if (chosen != TCL_OK) return TCL_ERROR;
   const tcl_ref answer(Tcl_GetObjResult(interp));
   Tcl_ResetResult(interp);
   if (obj_text(answer.get()).empty()) return TCL_OK;
 
-  lock_input(window);
-  const int status = browse_folder(window, answer.get());
-  Tcl_DoWhenIdle(unlock_input_when_idle, &window);
-  return status;
+  return browse_folder(window, answer.get());
 }
 
 int populate_treeview(main_window& window) {

@@ -4,9 +4,7 @@
 #include <tcl.h>
 #include <tk.h>
 
-#include <functional>
 #include <string>
-#include <vector>
 
 #include "analysis/folder_scan.h"
 #include "app/layout_scale.h"
@@ -14,6 +12,7 @@
 #include "app/row_tooltip.h"
 #include "app/table_keys.h"
 #include "app/tcl_objects.h"
+#include "app/window_walk.h"
 #include "settings/window_settings.h"
 
 inline constexpr char BG_COLOR[] = "#f0f0f0";
@@ -25,14 +24,10 @@ inline constexpr char WALK_LINE_PREFIX[] = "Scanning ";
 inline constexpr char TOTALS_TOOLTIP_PREFIX[] =
     "Every file in this folder and in all folders below it:\n";
 
-// How the Browse action walks a folder; tests put a failing walk in its place.
-using scan_function =
-    std::function<scan_totals(const std::string& folder_path, folder_row_list& directory_results)>;
-
 // The program-wide objects of the window: the Tk path names of the widgets,
 // the Tcl command of the style object, the parts of the window (the results
-// table, the row tooltip, the keyboard), and the window as the settings code
-// sees it.
+// table, the row tooltip, the keyboard, the walk), and the window as the
+// settings code sees it.
 struct main_window {
   Tcl_Interp* interp = nullptr;
   std::string root = ".";
@@ -60,14 +55,7 @@ struct main_window {
   scan_function scan = [](const std::string& folder_path, folder_row_list& results) {
     return scan_folder(folder_path, results);
   };
-  // While a walk runs on its own thread.
-  bool walking = false;
-  // While the input of a walk is being dropped: the heading commands and
-  // the event filter to restore.
-  bool input_locked = false;
-  std::vector<tcl_ref> heading_commands;
-  Tk_RestrictProc* kept_restrict = nullptr;
-  ClientData kept_restrict_data = nullptr;
+  window_walk walk;
 };
 
 // Runs the start-up sequence in interp, whose Tk is already initialised:
@@ -82,11 +70,11 @@ struct main_window {
 // the error in the interpreter's result.
 main_window* build_main_window(Tcl_Interp* interp);
 
-// The Browse action: asks for an existing folder with tk_chooseDirectory
-// (opened in chooser_start_folder when there is one); on an empty answer
-// changes nothing. Otherwise takes the rows off the table, shows
-// WALK_LINE_PREFIX and the folder in the place of the totals (the second
-// label blank) and runs the scan on a thread of its own, with
+// The Browse action: asks for a folder with tk_chooseDirectory (opened in
+// chooser_start_folder when there is one); on an empty answer changes
+// nothing. Otherwise takes the rows off the table, shows WALK_LINE_PREFIX
+// and the folder in the place of the totals (the second label blank) and
+// runs the scan on a thread of its own, with
 // the busy cursor showing, while this thread keeps serving the window
 // (repaint, moves, resizes, the window system's messages, timers) but drops
 // every input event until the event loop is idle again after the walk. A
@@ -95,7 +83,8 @@ main_window* build_main_window(Tcl_Interp* interp);
 // the folder), refills the table from the new results and gives the table
 // the keyboard focus; when it
 // fails (it throws), the previous rows, labels and results come back as
-// they were, the window rings its bell and one line goes to standard error.
+// they were, the window rings its bell and one line goes to standard error;
+// so also when no thread can be started for the scan.
 // Returns TCL_OK, or TCL_ERROR with the error in the interpreter's result if
 // a Tk command fails.
 int analyze_folder(main_window& window);

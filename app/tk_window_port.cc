@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/tcl_objects.h"
+#include "app/window_frame.h"
 
 namespace {
 
@@ -176,6 +177,10 @@ window_port make_tk_window_port(Tcl_Interp* interp, const std::string& root_path
     Tcl_ResetResult(interp);
     geometry->width = std::max(width, min_width);
     geometry->height = std::max(height, min_height);
+    if (const auto frame = mapped_frame_position(interp, root_path)) {
+      geometry->x = frame->x;
+      geometry->y = frame->y;
+    }
     reading.geometry = geometry;
     return reading;
   };

@@ -16,9 +16,11 @@
 // with an error text of its own: X would answer it with an error that leaves
 // the window at 1x1. current_geometry reads `winfo width` and `winfo height`
 // for the size, raised to the window's minimum size (`wm minsize`) should the
-// window be smaller, and the +X+Y part of `wm geometry` for the position,
-// which is where a later request of that position puts the window (under a
-// window manager `winfo x/y` give the client area inside the frame instead).
+// window be smaller, and for the position the outer corner of the mapped
+// window's frame (mapped_frame_position) or else the +X+Y part of `wm
+// geometry`: where a later request of that position puts the window (under
+// a window manager `winfo x/y` give the client area inside the frame
+// instead).
 window_port make_tk_window_port(Tcl_Interp* interp, const std::string& root_path);
 
 // The largest width, height and distance from the screen's origin that X

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 // An open file: a descriptor or a handle, closed when it goes.
 class native_file {
@@ -71,17 +72,28 @@ std::error_code open_for_update(const std::filesystem::path& path, native_file& 
 // anyway, a save fails and leaves the file as it was.
 inline constexpr std::chrono::milliseconds LOCK_WAIT{2000};
 
+// Fails with errc::resource_unavailable_try_again when another process
+// still holds the lock after LOCK_WAIT.
 std::error_code lock_for_saving(const native_file& file);
 
 struct file_facts {
   bool regular = false;
   std::uintmax_t link_count = 0;
   std::uintmax_t size = 0;
-  // Extended attributes (an access ACL is one) that a new file would not
-  // carry; always false where the system has none.
+  // Extended attributes that a new file would not get (see
+  // keeps_only_in_place); always false where the system has none.
   bool has_attributes = false;
 };
 std::error_code describe_file(const native_file& file, file_facts& facts);
+
+// Returns whether a file with the extended attributes of these names must be
+// written in place to keep them: true when any of them is one that a new
+// file in its place would not get (user.*, trusted.*, an ACL, file
+// capabilities, a name this program does not know), false when all are
+// given to every new file by the system itself (security labels such as
+// SELinux's security.selinux, integrity hashes). Where files have extended
+// attributes (file_io_posix.cc).
+bool keeps_only_in_place(const std::vector<std::string>& attribute_names);
 
 // Creates a new file for writing in the folder of path. Where the system
 // allows, the file has no name yet (named is false; name_temporary gives it
@@ -89,7 +101,9 @@ std::error_code describe_file(const native_file& file, file_facts& facts);
 // Elsewhere it is created as path itself, failing with errc::file_exists when
 // that name is taken. With like, the new file gets like's permissions and
 // owner, or the call fails with errc::operation_not_permitted when the
-// owner cannot be given; a file that is created is then removed again.
+// owner cannot be given; a file that is created is then removed again. Like
+// like, it then has no access ACL, also where the folder's default ACL gave
+// it one (like has none, or it would be written in place).
 std::error_code create_temporary(const std::filesystem::path& path, const native_file* like,
                                  native_file& file, bool& named);
 

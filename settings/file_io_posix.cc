@@ -7,9 +7,11 @@
 #include <sys/xattr.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <string_view>
 #include <thread>
 
 #include "settings/file_io.h"
@@ -83,6 +85,42 @@ std::error_code copy_owner_and_mode(int fd, int like) {
   return {};
 }
 
+#ifdef __linux__
+// The names of the file's extended attributes; none on a file system
+// without them.
+std::error_code attribute_names(int fd, std::vector<std::string>& names) {
+  names.clear();
+  std::string list;
+  for (;;) {
+    const ssize_t size = ::flistxattr(fd, nullptr, 0);
+    if (size < 0) return errno == ENOTSUP ? std::error_code() : last_error();
+    list.resize(static_cast<std::size_t>(size));
+    const ssize_t got = ::flistxattr(fd, list.data(), list.size());
+    if (got >= 0) {
+      list.resize(static_cast<std::size_t>(got));
+      break;
+    }
+    if (errno != ERANGE) return last_error();  // ERANGE: the list grew meanwhile
+  }
+  for (std::size_t start = 0; start < list.size();) {
+    const std::size_t end = std::min(list.find('\0', start), list.size());
+    if (end > start) names.emplace_back(list, start, end - start);
+    start = end + 1;
+  }
+  return {};
+}
+
+// A new file in a folder with a default ACL gets an access ACL made from it.
+// The file it replaces had none (or it would be written in place), and its
+// settings must not become writable by whom the folder's default names.
+std::error_code drop_inherited_acl(int fd) {
+  if (::fremovexattr(fd, "system.posix_acl_access") != 0 && errno != ENODATA && errno != ENOTSUP) {
+    return last_error();
+  }
+  return {};
+}
+#endif
+
 }  // namespace
 
 std::error_code native_file::close() {
@@ -142,10 +180,23 @@ std::error_code lock_for_saving(const native_file& file) {
   const auto give_up = std::chrono::steady_clock::now() + LOCK_WAIT;
   while (::flock(descriptor(file), LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= give_up) return last_error();
+    if (errno != EWOULDBLOCK) return last_error();
+    if (std::chrono::steady_clock::now() >= give_up)
+      return std::make_error_code(std::errc::resource_unavailable_try_again);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return {};
+}
+
+bool keeps_only_in_place(const std::vector<std::string>& attribute_names) {
+  // What the system gives every new file by itself: labels of the security
+  // modules (chosen by their policy) and the integrity measurements.
+  constexpr std::string_view GIVEN_TO_NEW_FILES[] = {
+      "security.selinux", "security.SMACK64", "security.apparmor", "security.ima", "security.evm"};
+  return std::any_of(attribute_names.begin(), attribute_names.end(), [&](const std::string& name) {
+    return std::find(std::begin(GIVEN_TO_NEW_FILES), std::end(GIVEN_TO_NEW_FILES), name) ==
+           std::end(GIVEN_TO_NEW_FILES);
+  });
 }
 
 std::error_code describe_file(const native_file& file, file_facts& facts) {
@@ -155,10 +206,9 @@ std::error_code describe_file(const native_file& file, file_facts& facts) {
   facts.link_count = status.st_nlink;
   facts.size = static_cast<std::uintmax_t>(status.st_size);
 #ifdef __linux__
-  // The size of the list of names; a file system without them says so.
-  const ssize_t names = ::flistxattr(descriptor(file), nullptr, 0);
-  if (names < 0 && errno != ENOTSUP) return last_error();
-  facts.has_attributes = names > 0;
+  std::vector<std::string> names;
+  if (std::error_code error = attribute_names(descriptor(file), names)) return error;
+  facts.has_attributes = keeps_only_in_place(names);
 #endif
   return {};
 }
@@ -169,7 +219,11 @@ std::error_code create_temporary(const std::filesystem::path& path, const native
   if (std::error_code error = open_temporary(path, fd, named)) return error;
   native_file created(fd);
   if (like != nullptr) {
-    if (std::error_code error = copy_owner_and_mode(fd, descriptor(*like))) {
+    std::error_code error;
+#ifdef __linux__
+    error = drop_inherited_acl(fd);
+#endif
+    if (error || (error = copy_owner_and_mode(fd, descriptor(*like)))) {
       created = native_file();
       if (named) ::unlink(path.c_str());
       return error;

@@ -115,9 +115,9 @@ std::error_code lock_for_saving(const native_file& file) {
                      &far_byte)) {
       return {};
     }
-    if (::GetLastError() != ERROR_LOCK_VIOLATION || std::chrono::steady_clock::now() >= give_up) {
-      return last_error();
-    }
+    if (::GetLastError() != ERROR_LOCK_VIOLATION) return last_error();
+    if (std::chrono::steady_clock::now() >= give_up)
+      return std::make_error_code(std::errc::resource_unavailable_try_again);
     ::Sleep(5);
   }
 }

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "analysis/one_line.h"
+#include "analysis/wtf8.h"
 #include "settings/file_io.h"
 
 namespace {
@@ -47,10 +48,32 @@ std::string error_text(std::string_view what, const std::error_code& error) {
   return text;
 }
 
+// The file's own bytes, quoted by the JSON reader, need not be UTF-8: each
+// byte outside a valid UTF-8 sequence shows as \xHH, as the results table
+// shows it in a path.
+std::string readable_text(std::string_view text) {
+  static constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
+  std::string shown;
+  shown.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t length = utf8_sequence_length(text.substr(pos));
+    if (length > 0) {
+      shown.append(text, pos, length);
+      pos += length;
+    } else {
+      const auto value = static_cast<unsigned char>(text[pos++]);
+      shown += "\\x";
+      shown += HEX_DIGITS[value >> 4];
+      shown += HEX_DIGITS[value & 0x0F];
+    }
+  }
+  return shown;
+}
+
 // The message must stay one line whatever the failing operation put in its
 // text (the toolkit quotes the geometry, Windows ends its texts with CRLF).
 void write_failure(std::ostream& out, std::string_view prefix, std::string_view text) {
-  out << prefix << one_line(text) << '\n' << std::flush;
+  out << prefix << one_line(readable_text(text)) << '\n' << std::flush;
 }
 
 failure out_of_range(const char* key, const std::string& value) {
@@ -214,10 +237,16 @@ failure write_in_place(const native_file& file, const std::string& text, const s
 
 // Opens the existing file for writing, then waits for its save lock, which
 // is held until the file is closed.
-std::error_code open_locked(const fs::path& target, native_file& file) {
-  std::error_code error = open_for_update(target, file);
-  if (!error) error = lock_for_saving(file);
-  return error;
+failure open_locked(const fs::path& target, native_file& file) {
+  const std::string shown = target.string();
+  if (std::error_code error = open_for_update(target, file))
+    return error_text("cannot write " + shown, error);
+  if (std::error_code error = lock_for_saving(file)) {
+    if (error == std::errc::resource_unavailable_try_again)
+      return "cannot write " + shown + ": the file is locked by another program";
+    return error_text("cannot lock " + shown, error);
+  }
+  return std::nullopt;
 }
 
 // Temporary names are FILE.tmp-PID-N. A process killed between naming its
@@ -261,9 +290,7 @@ void remove_leftovers(const fs::path& folder, const fs::path& file_name) {
 // as an ACL, which a new file would lack; an owner that cannot be given to a
 // new file), or cannot be made at all (a folder that takes no new file, a
 // file mounted over the name), the file is written in place instead.
-failure replace_settings_file(const std::string& text) {
-  fs::path target;
-  if (auto error = resolve_settings_target(target)) return error;
+failure write_settings_file(const fs::path& target, const std::string& text) {
   const std::string shown = target.string();
 
   std::error_code error;
@@ -279,7 +306,7 @@ failure replace_settings_file(const std::string& text) {
     return "cannot replace " + shown + ": not a regular file";
   } else {
     // A file this user may not write stays as it is.
-    if ((error = open_locked(target, existing))) return error_text("cannot write " + shown, error);
+    if (auto failed = open_locked(target, existing)) return failed;
     file_facts facts;
     if ((error = describe_file(existing, facts)))
       return error_text("cannot examine " + shown, error);
@@ -348,15 +375,24 @@ failure replace_settings_file(const std::string& text) {
     // where it is.
     if (!replacing ||
         (error != std::errc::device_or_resource_busy && error != std::errc::cross_device_link) ||
-        open_locked(target, existing)) {
+        open_locked(target, existing).has_value()) {
       return failed;
     }
     return write_in_place(existing, text, shown);
   }
   reached(save_step::replaced);
-  // The settings are saved; tidying up after others is only worth a try.
+  return std::nullopt;
+}
+
+failure replace_settings_file(const std::string& text) {
+  fs::path target;
+  if (auto error = resolve_settings_target(target)) return error;
+  if (auto error = write_settings_file(target, text)) return error;
+  // The settings are saved, replaced or in place; tidying up after others
+  // is only worth a try.
   try {
-    remove_leftovers(folder, target.filename());
+    remove_leftovers(target.has_parent_path() ? target.parent_path() : fs::path("."),
+                     target.filename());
   } catch (const std::exception&) {
   }
   return std::nullopt;

@@ -1,5 +1,7 @@
 // The start-up sequence and the Browse action, on a window built in this process.
 #include <gtest/gtest.h>
+// After gtest: Xlib, which Tk and the window's header bring, defines macros
+// (None, Bool) that gtest uses as names.
 #include <tk.h>
 
 #include <algorithm>
@@ -11,6 +13,8 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "analysis/size_text.h"
@@ -26,6 +30,12 @@ namespace {
 
 std::string text_of(const fs::path& path) {
   return path.native();
+}
+
+// The folder itself with a file of 10 bytes, and a/ with one of 1 byte.
+void add_two_folders_with_files(const scratch_tree& tree) {
+  tree.add_file("top", 10);
+  tree.add_file("a/one", 1);
 }
 
 }  // namespace
@@ -225,23 +235,32 @@ TEST_F(gui_test, second_browse_after_a_sort_is_in_walk_order_and_keeps_heading_d
 TEST_F(gui_test, awkward_path_texts_show_verbatim) {
   const scratch_tree base;
   // Each folder holds one file and the next one, so the walk order is fixed.
-  const std::vector<std::string> names = {"-lead {open", "with space", "close}",      "[bracket]",
-                                          "$dollar",     "quote\"d",   "back\\slash", ";semi",
-                                          "{}",          "\\",         "tab\there"};
+  // Only a control character shows as an escape, so that the row is one line.
+  const std::vector<std::pair<std::string, std::string>> names = {{"-lead {open", "-lead {open"},
+                                                                  {"with space", "with space"},
+                                                                  {"close}", "close}"},
+                                                                  {"[bracket]", "[bracket]"},
+                                                                  {"$dollar", "$dollar"},
+                                                                  {"quote\"d", "quote\"d"},
+                                                                  {"back\\slash", "back\\slash"},
+                                                                  {";semi", ";semi"},
+                                                                  {"{}", "{}"},
+                                                                  {"\\", "\\"},
+                                                                  {"tab\there", "tab\\x09here"}};
   std::string relative;
-  for (const std::string& name : names) {
+  for (const auto& [name, shown] : names) {
     relative += (relative.empty() ? "" : "/") + name;
     base.add_folder(relative);
     base.add_file(relative + "/f", 7);
   }
-  const fs::path chosen = base.path() / names.front();
+  const fs::path chosen = base.path() / names.front().first;
 
   browse(chosen);
 
   rows_type expected;
   std::string path = text_of(base.path());
-  for (const std::string& name : names) {
-    path += "/" + name;
+  for (const auto& [name, shown] : names) {
+    path += "/" + shown;
     expected.push_back({path, "1", format_size(7)});
   }
   EXPECT_EQ(rows(), expected);
@@ -277,6 +296,50 @@ TEST_F(gui_test, names_show_as_utf8_in_any_locale_and_undecodable_bytes_keep_the
                          {top + "/bad\\xFF\\xFE name", "2", format_size(11)},
                          {top + "/bad\\xFF\\xFE name/ok \xF0\x9F\x93\x81", "1", format_size(9)}}));
     EXPECT_EQ(label_text(window->total_file_count_label), "Total file count: 4");
+  }
+}
+
+// Under a UTF-8 locale Tk's own directory chooser lists a name that is not
+// UTF-8 with each of its stray bytes as a character of its own; the folder
+// picked there is still the one scanned, as under any other locale.
+TEST_F(gui_test, a_folder_picked_in_the_chooser_is_scanned_whatever_its_name_and_locale) {
+  // The real chooser opens in test_base, where the folder is the only
+  // entry; it is picked as a person picks it: selected in the list, then OK.
+  ASSERT_EQ(
+      Tcl_Eval(interp,
+               "proc tk_chooseDirectory {args} {\n"
+               "  after 20 test_pick_first\n"
+               "  # A chooser that refuses the pick is cancelled instead of waiting.\n"
+               "  set cancel [after 10000 {.__tk_choosedir.contents.f2.cancel invoke}]\n"
+               "  set answer [::tk::dialog::file::chooseDir:: -initialdir $::test_base {*}$args]\n"
+               "  after cancel $cancel\n"
+               "  return $answer\n"
+               "}\n"
+               "proc test_pick_first {} {\n"
+               "  set w .__tk_choosedir\n"
+               "  if {![winfo exists $w.contents.icons] ||\n"
+               "      [$w.contents.icons index end] == 0} {\n"
+               "    after 20 test_pick_first\n"
+               "    return\n"
+               "  }\n"
+               "  $w.contents.icons selection set 0\n"
+               "  ::tk::dialog::file::chooseDir::OkCmd $w\n"
+               "}"),
+      TCL_OK)
+      << Tcl_GetStringResult(interp);
+  for (const char* encoding : {"utf-8", "iso8859-1"}) {
+    SCOPED_TRACE(encoding);
+    const scoped_system_encoding guard(encoding);
+    const scratch_tree base;
+    const std::string name = "caf\xE9\x80\xFF";
+    base.add_file(name + "/a", 3);
+    base.add_file(name + "/b", 200);
+    Tcl_SetVar2Ex(interp, "test_base", nullptr, text_obj(base.path().native()), TCL_GLOBAL_ONLY);
+    browse(std::string_view("unused"));
+    eval({"destroy", ".__tk_choosedir"});
+
+    EXPECT_EQ(rows(),
+              (rows_type{{text_of(base.path()) + "/caf\\xE9\\x80\\xFF", "2", format_size(203)}}));
   }
 }
 
@@ -320,10 +383,12 @@ TEST_F(gui_test, close_request_destroys_the_window_even_when_the_save_fails) {
   EXPECT_EQ(out.rfind("Error saving window settings: ", 0), 0U) << out;
 }
 
-// A mistyped path must be refused by the chooser, not scanned as an empty folder.
-TEST_F(gui_test, chooser_is_asked_for_an_existing_folder) {
+// The chooser gets no options: with -mustexist it would refuse a folder
+// whose name Tcl cannot encode back (see the test above); a mistyped path
+// fails the scan instead (a_chosen_folder_that_cannot_be_read_...).
+TEST_F(gui_test, chooser_is_opened_without_options) {
   browse(std::string_view());
-  EXPECT_EQ(eval({"set", "::test_chooser_args"}), "-mustexist true");
+  EXPECT_EQ(eval({"set", "::test_chooser_args"}), "");
 }
 
 // While the walk runs, the window shows no stale totals above an empty table,
@@ -362,7 +427,8 @@ TEST_F(gui_test, chooser_opens_in_the_home_folder_when_started_in_the_settings_f
     fs::path settings;
   } cases[] = {
       {"XDG_CONFIG_HOME unset", nullptr, home / ".config" / "folder-analyzer"},
-      {"XDG_CONFIG_HOME set", "elsewhere/config", places.path() / "elsewhere/config/folder-analyzer"},
+      {"XDG_CONFIG_HOME set", "elsewhere/config",
+       places.path() / "elsewhere/config/folder-analyzer"},
   };
   const char* kept_home = std::getenv("HOME");
   const char* kept_config = std::getenv("XDG_CONFIG_HOME");
@@ -380,13 +446,13 @@ TEST_F(gui_test, chooser_opens_in_the_home_folder_when_started_in_the_settings_f
     fs::current_path(c.settings);
     browse(std::string_view());
     const std::string args = eval({"set", "::test_chooser_args"});
-    EXPECT_EQ(eval({"lrange", args, "0", "1"}), "-mustexist true");
-    EXPECT_EQ(eval({"lindex", args, "2"}), "-initialdir");
-    EXPECT_EQ(eval({"lindex", args, "3"}), home.native());
+    EXPECT_EQ(eval({"llength", args}), "2");
+    EXPECT_EQ(eval({"lindex", args, "0"}), "-initialdir");
+    EXPECT_EQ(eval({"lindex", args, "1"}), home.native());
     // A folder below it, or beside it, is not the settings folder.
     fs::current_path(home);
     browse(std::string_view());
-    EXPECT_EQ(eval({"set", "::test_chooser_args"}), "-mustexist true");
+    EXPECT_EQ(eval({"set", "::test_chooser_args"}), "");
   }
   setenv("HOME", kept_home_text.c_str(), 1);
   if (kept_config != nullptr) {
@@ -448,13 +514,53 @@ TEST_F(gui_test, failed_scan_keeps_the_previous_rows_totals_and_results) {
   }
 }
 
+// A walk whose thread cannot be started (the system refuses a thread, as
+// under a process limit) is a failed scan: the bell, one line, the previous
+// rows and totals back, and the window takes input again, so that the next
+// Browse works.
+TEST_F(gui_test, a_walk_without_a_thread_fails_as_a_scan_and_leaves_the_window_working) {
+  const scratch_tree tree;
+  add_two_folders_with_files(tree);
+  browse(tree.path());
+  const auto rows_before = rows();
+  ASSERT_EQ(rows_before.size(), 2U);
+  eval({"proc", "bell", "args", "incr ::test_bells"});
+  eval({"set", "::test_bells", "0"});
+  const std::string sort_command = eval({window->treeview, "heading", "Folder", "-command"});
+
+  walk_thread_starting = [] {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  };
+  testing::internal::CaptureStderr();
+  browse(tree.path());
+  eval({"update"});
+  const std::string err = testing::internal::GetCapturedStderr();
+  walk_thread_starting = nullptr;
+
+  EXPECT_EQ(eval({"set", "::test_bells"}), "1");
+  EXPECT_EQ(err,
+            "folder_analyzer: the scan failed, the previous results stay: no thread for the "
+            "walk: " +
+                std::make_error_code(std::errc::resource_unavailable_try_again).message() + "\n");
+  EXPECT_EQ(rows(), rows_before);
+  EXPECT_EQ(label_text(window->total_file_count_label), "Total file count: 2");
+  EXPECT_FALSE(window->walk.walking);
+  EXPECT_FALSE(window->walk.input_locked);
+  EXPECT_EQ(eval({window->browse_button, "instate", "disabled"}), "0");
+  EXPECT_EQ(eval({window->treeview, "heading", "Folder", "-command"}), sort_command);
+
+  tree.add_file("b/two", 100);
+  browse(tree.path());
+  EXPECT_EQ(label_text(window->total_file_count_label), "Total file count: 3");
+  EXPECT_EQ(rows().size(), 3U);
+}
+
 // A chosen folder that cannot be read is a failed scan, not an empty folder:
 // the previous rows, labels and results stay, and one line on standard error
 // names the folder and the reason.
 TEST_F(gui_test, a_chosen_folder_that_cannot_be_read_keeps_the_previous_results) {
   const scratch_tree tree;
-  tree.add_file("top", 10);
-  tree.add_file("a/one", 1);
+  add_two_folders_with_files(tree);
   browse(tree.path());
   const auto rows_before = rows();
   const auto results_before = window->table.directory_results;

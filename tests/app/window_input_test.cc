@@ -8,6 +8,7 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -16,6 +17,7 @@
 
 #include "analysis/size_text.h"
 #include "app/main_window.h"
+#include "app/path_text.h"
 #include "app/results_table.h"
 #include "app/row_tooltip.h"
 #include "app/tcl_objects.h"
@@ -302,6 +304,54 @@ TEST_F(window_input_test, row_menu_copies_the_path_of_the_clicked_row) {
   EXPECT_EQ(eval({"clipboard", "get"}), "/data/folder 2");
 }
 
+// Folders whose names differ show different one-line texts, even a name
+// that spells an escape beside one that holds the byte it stands for; Copy
+// Path, Ctrl+C and the tooltip give the row's text, which reads back as the
+// row's own folder.
+TEST_F(window_input_test, each_folder_shows_and_copies_a_text_of_its_own) {
+  const scratch_tree base;
+  const std::vector<std::string> names = {"amb\\xE9", "amb\xE9", "tab\there", "new\nline", "plain"};
+  std::set<std::string> folders;
+  for (const std::string& name : names) {
+    base.add_file(name + "/f", 1);
+    folders.insert((base.path() / name).native());
+  }
+  browse(base.path());
+  const auto shown = rows();
+  ASSERT_EQ(shown.size(), names.size());
+  std::set<std::string> read_back;
+  for (const auto& cells : shown) {
+    EXPECT_EQ(cells[0].find_first_of("\n\t"), std::string::npos) << cells[0];
+    read_back.insert(native_from_display_text(cells[0]));
+  }
+  EXPECT_EQ(read_back, folders);
+
+  const auto ids = row_ids();
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    const auto [x, y] = row_point(ids[i]);
+    eval({"event", "generate", window->treeview, "<Button-3>", "-x", x, "-y", y});
+    eval({"update"});
+    eval({window->keys.row_menu, "invoke", "0"});
+    eval({window->keys.row_menu, "unpost"});
+    eval({"grab", "release", window->keys.row_menu});
+    EXPECT_EQ(eval({"clipboard", "get"}), shown[i][0]);
+
+    hover(ids[i]);
+    wait_ms(TOOLTIP_DELAY_MS + 300);
+    EXPECT_EQ(eval({window->tooltip.label, "cget", "-text"}),
+              tooltip_text(shown[i][0], shown[i][1], shown[i][2]));
+  }
+
+  eval_objects({text_obj(window->treeview), text_obj("selection"), text_obj("set"),
+                text_obj(eval({window->treeview, "children", ""}))});
+  press_key(window->treeview, "<Control-c>");
+  std::string expected;
+  for (const auto& cells : shown) {
+    expected += (expected.empty() ? "" : "\n") + cells[0] + "\t" + cells[1] + "\t" + cells[2];
+  }
+  EXPECT_EQ(eval({"clipboard", "get"}), expected);
+}
+
 // Each heading explains its column, and after a Browse the totals name the
 // folder they are of, in the tooltip the rows use; the texts stay.
 TEST_F(window_input_test, headings_and_totals_explain_themselves) {
@@ -321,8 +371,7 @@ TEST_F(window_input_test, headings_and_totals_explain_themselves) {
     eval({"event", "generate", window->treeview, "<Motion>", "-x", x, "-y", "5"});
     wait_ms(TOOLTIP_DELAY_MS + 300);
     EXPECT_EQ(tooltip_state(), "normal");
-    EXPECT_EQ(eval({window->tooltip.label, "cget", "-text"}),
-              heading_tooltip_text(heading.column));
+    EXPECT_EQ(eval({window->tooltip.label, "cget", "-text"}), heading_tooltip_text(heading.column));
     EXPECT_FALSE(heading_tooltip_text(heading.column).empty());
     EXPECT_EQ(eval({window->treeview, "heading", heading.column, "-text"}), heading.column);
     eval({"event", "generate", window->treeview, "<Leave>"});
@@ -554,8 +603,8 @@ struct recording_opener {
 TEST_F(window_input_test, open_folder_starts_the_opener_with_the_folders_exact_bytes) {
   const scratch_tree tree;
   const std::string names[] = {
-      "with  two spaces",  "it's \"quoted\"",        "$HOME and `date` $(id)",
-      "-leading-dash",     "not utf-8 \xff\xfe end", "semi;colon|pipe&amp *?[a]",
+      "with  two spaces",    "it's \"quoted\"",        "$HOME and `date` $(id)",
+      "-leading-dash",       "not utf-8 \xff\xfe end", "semi;colon|pipe&amp *?[a]",
       "back\\slash {brace}",
   };
   for (const std::string& name : names) tree.add_file(name + "/file", 1);
@@ -614,7 +663,8 @@ TEST_F(window_input_test, open_folder_of_a_folder_gone_rings_the_bell) {
   std::string gone_row;
   for (const std::string& id : row_ids()) {
     std::string path;
-    if (row_folder(window->table, id, path) && path == (tree.path() / "gone").native()) gone_row = id;
+    if (row_folder(window->table, id, path) && path == (tree.path() / "gone").native())
+      gone_row = id;
   }
   ASSERT_FALSE(gone_row.empty());
   window->keys.menu_row = gone_row;

@@ -2,6 +2,7 @@
 // line printed for each kind of unusable file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
@@ -174,6 +175,27 @@ TEST(load_window_settings, applies_the_file_or_falls_back_with_one_message) {
     // Loading never writes: the folder holds what the test put there.
     EXPECT_EQ(current_entries(), test.file ? strings{SETTINGS_FILE} : strings{});
   }
+}
+
+// The JSON reader quotes the file's own bytes; the message shows those that
+// are not UTF-8 as escapes, as the results table does, never as raw bytes.
+TEST(load_window_settings, the_message_shows_bytes_that_are_not_utf8_as_escapes) {
+  scoped_temp_cwd scratch;
+  write_file(SETTINGS_FILE,
+             "{\"width\": \xFF\xFE"
+             "1}");
+  fake_window window;
+  std::ostringstream out;
+
+  load_window_settings(window.port(), out);
+
+  const std::string printed = out.str();
+  EXPECT_EQ(printed.rfind(LOAD_PREFIX, 0), 0u) << printed;
+  EXPECT_NE(printed.find("\\xFF"), std::string::npos) << printed;
+  EXPECT_TRUE(std::all_of(printed.begin(), printed.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x80;
+  })) << printed;
+  EXPECT_EQ(window.requests, strings{"800x600"});
 }
 
 TEST(load_window_settings, directory_in_place_of_the_file) {

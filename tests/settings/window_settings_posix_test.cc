@@ -71,6 +71,15 @@ std::vector<std::string> entries_of(const fs::path& folder) {
   return names;
 }
 
+// The name of a temporary file that the save of a process that has ended
+// left behind.
+std::string leftover_of_an_ended_process() {
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  if (ended < 0 || ::waitpid(ended, nullptr, 0) != ended) throw std::runtime_error("fork");
+  return std::string(SETTINGS_FILE) + ".tmp-" + std::to_string(ended) + "-0";
+}
+
 // Runs body in a child with the rights of this process and a time limit,
 // and fails the test unless the child passes.
 void expect_passes_in_time(const std::function<child_report()>& body, unsigned seconds) {
@@ -180,12 +189,13 @@ TEST(load_window_settings, a_lock_never_given_up_delays_the_load_only_briefly) {
 }
 
 // A save that cannot take the lock within the bounded wait leaves the file
-// as it was and says so, instead of waiting for ever on close.
+// as it was and says why in words a person can act on, instead of waiting
+// for ever on close.
 TEST(save_window_settings, a_lock_never_given_up_fails_the_save_and_keeps_the_file) {
   expect_with_the_lock_never_given_up([] { return save_output() + read_file(SETTINGS_FILE); },
                                       "Error saving window settings: cannot write " +
-                                          std::string(SETTINGS_FILE) + ": " +
-                                          std::strerror(EWOULDBLOCK) + "\n" + PREVIOUS);
+                                          std::string(SETTINGS_FILE) +
+                                          ": the file is locked by another program\n" + PREVIOUS);
 }
 
 TEST(save_window_settings, writes_the_file_a_link_names) {
@@ -630,12 +640,115 @@ TEST(save_window_settings, keeps_extended_attributes_and_who_may_write) {
   }
 }
 
+// Which attributes keep a file from being replaced: those a new file would
+// not get. A security module's label is given to every new file by its
+// policy, so SELinux does not keep every save in place.
+TEST(keeps_only_in_place, judges_the_names_of_a_files_attributes) {
+  const struct {
+    strings names;
+    bool in_place;
+  } cases[] = {
+      {{}, false},
+      {{"security.selinux"}, false},
+      {{"security.selinux", "security.ima", "security.evm"}, false},
+      {{"security.SMACK64"}, false},
+      {{"user.origin"}, true},
+      {{"security.selinux", "user.origin"}, true},
+      {{"system.posix_acl_access"}, true},
+      {{"system.posix_acl_default"}, true},
+      {{"system.nfs4_acl"}, true},
+      {{"trusted.overlay.opaque"}, true},
+      {{"security.capability"}, true},
+      {{"security.selinux.extra"}, true},
+      {{"btrfs.compression"}, true},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const std::string& name : c.names) shown += name + " ";
+    EXPECT_EQ(keeps_only_in_place(c.names), c.in_place) << shown;
+  }
+}
+
+// A file whose only attribute is its SELinux label is replaced whole (the
+// replacement gets its label from the policy), as far as this file system
+// lets a label be set without SELinux.
+TEST(save_window_settings, a_security_label_alone_does_not_keep_the_save_in_place) {
+  scoped_temp_cwd scratch;
+  write_file(SETTINGS_FILE, PREVIOUS);
+  const char label[] = "system_u:object_r:user_home_t:s0";
+  if (::setxattr(SETTINGS_FILE, "security.selinux", label, sizeof label - 1, 0) != 0)
+    GTEST_SKIP() << "no security.selinux here: " << strerror(errno);
+  const ino_t before = status_of(SETTINGS_FILE).st_ino;
+
+  EXPECT_EQ(save_output(), "");
+
+  EXPECT_EQ(read_file(SETTINGS_FILE), SAVED);
+  EXPECT_NE(status_of(SETTINGS_FILE).st_ino, before) << "written in place";
+  EXPECT_EQ(current_entries(), strings{SETTINGS_FILE});
+}
+
+// A folder whose default ACL lets another user write: the file that
+// replaces the settings keeps the old file's state (no ACL, its mode), while
+// a settings file made there for the first time gets the folder's default,
+// as every new file there does.
+TEST(save_window_settings, a_folders_default_acl_does_not_reach_a_replaced_file) {
+  scoped_temp_cwd scratch;
+  write_file(SETTINGS_FILE, PREVIOUS);
+  ASSERT_EQ(::chmod(SETTINGS_FILE, 0644), 0);
+  if (std::system("setfacl -d -m u:65534:rw . 2>/dev/null") != 0)
+    GTEST_SKIP() << "setfacl is missing or the file system has no ACLs";
+  ASSERT_TRUE(attributes_of(SETTINGS_FILE).empty());
+
+  EXPECT_EQ(save_output(), "");
+
+  EXPECT_EQ(read_file(SETTINGS_FILE), SAVED);
+  EXPECT_TRUE(attributes_of(SETTINGS_FILE).empty());
+  EXPECT_EQ(status_of(SETTINGS_FILE).st_mode & 07777, 0644U);
+
+  fs::remove(SETTINGS_FILE);
+  EXPECT_EQ(save_output(), "");
+  EXPECT_EQ(attributes_of(SETTINGS_FILE).count("system.posix_acl_access"), 1U);
+}
+
+// Every way a save writes the file, replaced or in place, removes what a
+// save of an ended process left behind.
+TEST(save_window_settings, every_successful_save_removes_leftovers) {
+  const struct {
+    const char* way;
+    std::function<void()> prepare;
+  } cases[] = {
+      {"replaced", [] {}},
+      {"in place: a second name", [] { fs::create_hard_link(SETTINGS_FILE, "second name"); }},
+      {"in place: a user. attribute",
+       [] {
+         const char value[] = "kept";
+         ASSERT_EQ(::setxattr(SETTINGS_FILE, "user.origin", value, sizeof value - 1, 0), 0)
+             << strerror(errno);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.way);
+    scoped_temp_cwd scratch;
+    write_file(SETTINGS_FILE, PREVIOUS);
+    c.prepare();
+    const strings before = current_entries();
+    write_file(leftover_of_an_ended_process(), PREVIOUS);
+
+    EXPECT_EQ(save_output(), "");
+
+    EXPECT_EQ(read_file(SETTINGS_FILE), SAVED);
+    EXPECT_EQ(current_entries(), before);
+  }
+}
+
 // A file mounted over the settings name cannot be renamed onto: it is
 // written in place, in a mount namespace of the child's own.
 TEST(save_window_settings, writes_in_place_over_a_file_mounted_on_the_name) {
   scoped_temp_cwd scratch;
   write_file(SETTINGS_FILE, PREVIOUS);
   write_file("mounted.json", std::string(20, ' ') + PREVIOUS);
+  // A save killed before its rename left this; the save in place removes it.
+  write_file(leftover_of_an_ended_process(), PREVIOUS);
 
   const child_report outcome = run_in_child(
       [] {

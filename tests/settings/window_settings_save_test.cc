@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "settings/file_io.h"
 #include "settings/window_settings.h"
 #include "tests/settings/settings_fixture.h"
 #include "tests/support/child_process.h"
@@ -117,6 +118,37 @@ TEST(save_window_settings, window_error_keeps_the_previous_file) {
     EXPECT_EQ(read_file(SETTINGS_FILE), PREVIOUS);
     EXPECT_EQ(current_entries(), strings{SETTINGS_FILE});
   }
+}
+
+// A save killed before its rename leaves its temporary file; the next save
+// removes it also when it writes the file in place (here: the file has a
+// second name).
+TEST(save_window_settings, a_save_in_place_removes_leftovers_of_ended_saves) {
+  scoped_temp_cwd scratch;
+  write_file(SETTINGS_FILE, PREVIOUS);
+  fs::create_hard_link(SETTINGS_FILE, "second name");
+  // An id no process has: above Linux's largest, a multiple of 4 as on Windows.
+  const std::string leftover = std::string(SETTINGS_FILE) + ".tmp-2147483000-0";
+  write_file(leftover, PREVIOUS);
+
+  EXPECT_EQ(save({1024, 768, 10, 20}), "");
+
+  EXPECT_EQ(read_file("second name"), R"({"width": 1024, "height": 768, "x": 10, "y": 20})");
+  EXPECT_EQ(current_entries(), (strings{SETTINGS_FILE, "second name"}));
+}
+
+// A save that cannot take the file's save lock, held elsewhere past the
+// bounded wait, says so in words a person can act on, and keeps the file.
+TEST(save_window_settings, a_file_locked_elsewhere_is_named_locked_and_kept) {
+  scoped_temp_cwd scratch;
+  write_file(SETTINGS_FILE, PREVIOUS);
+  native_file holder;
+  ASSERT_FALSE(open_for_update(SETTINGS_FILE, holder));
+  ASSERT_FALSE(lock_for_saving(holder));
+
+  EXPECT_EQ(save({1024, 768, 10, 20}), save_message(std::string("cannot write ") + SETTINGS_FILE +
+                                                    ": the file is locked by another program"));
+  EXPECT_EQ(read_file(SETTINGS_FILE), PREVIOUS);
 }
 
 TEST(save_window_settings, folder_in_place_of_the_file_is_left_alone) {

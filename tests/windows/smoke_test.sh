@@ -114,13 +114,13 @@ chooser_options() {
 }
 documents=$(wine cmd /c echo "%USERPROFILE%" | tr -d '\r')
 in_settings=$(chooser_options "$settings_folder")
-[[ $in_settings == "-mustexist true -initialdir "*" " ]] ||
+[[ $in_settings == "-initialdir "*" " ]] ||
   fail "started in the settings folder, the chooser got: $in_settings"
-opened_in=${in_settings#-mustexist true -initialdir }
+opened_in=${in_settings#-initialdir }
 opened_in=${opened_in% }
 [[ -d $(winepath -u "$opened_in") && ${opened_in,,} == "${documents,,}"* && $opened_in != *"Folder Analyzer"* ]] ||
   fail "started in the settings folder, the chooser opens in '$opened_in', not in Documents"
 elsewhere=$(chooser_options "$top/browse")
-[[ $elsewhere == "-mustexist true " ]] || fail "started elsewhere, the chooser got: $elsewhere"
+[[ -z ${elsewhere// /} ]] || fail "started elsewhere, the chooser got: $elsewhere"
 echo "in the settings folder the chooser opens in $opened_in; elsewhere as always"
 echo "windows smoke test passed"

@@ -1,0 +1,20 @@
+// Where the window system has put a toplevel's frame, chosen by the build
+// (window_frame_x11.cc, window_frame_win32.cc).
+#pragma once
+
+#include <tcl.h>
+
+#include <optional>
+#include <string>
+
+struct frame_position {
+  long long x = 0;
+  long long y = 0;
+};
+
+// Returns the screen position of the outer corner of the mapped toplevel
+// root of interp: its window manager's frame, or the toplevel itself where
+// none is around it. That is where a request of +x+y puts it. Nothing where
+// the toolkit's own report (`wm geometry`) is to be used: the window is not
+// mapped, or the platform keeps that report right.
+std::optional<frame_position> mapped_frame_position(Tcl_Interp* interp, const std::string& root);

@@ -1,0 +1,62 @@
+// The window's walk: the scan of a chosen folder on a thread of its own,
+// the event source that wakes the window thread when it ends, and the lock
+// that drops the input made meanwhile, all held and given back together.
+#pragma once
+
+#include <tcl.h>
+#include <tk.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "analysis/folder_scan.h"
+#include "app/tcl_objects.h"
+
+// How the Browse action walks a folder; tests put a failing walk in its place.
+using scan_function =
+    std::function<scan_totals(const std::string& folder_path, folder_row_list& directory_results)>;
+
+// What a walk takes from the window while it runs.
+struct window_walk {
+  Tcl_Interp* interp = nullptr;
+  // The widgets whose commands the input lock takes away meanwhile.
+  std::string browse_button;
+  std::string treeview;
+  // While a walk runs on its own thread.
+  bool walking = false;
+  // While the input of a walk is being dropped: the heading commands and
+  // the event filter to restore.
+  bool input_locked = false;
+  std::vector<tcl_ref> heading_commands;
+  Tk_RestrictProc* kept_restrict = nullptr;
+  ClientData kept_restrict_data = nullptr;
+};
+
+// How a walk ended.
+struct walk_outcome {
+  folder_row_list results;
+  scan_totals totals;
+  // Why the scan failed (it threw) or could not start (no thread for it),
+  // as one line; empty when it succeeded.
+  std::string failure;
+};
+
+// Runs scan on folder on a thread of its own and serves the window until
+// the scan ends: the window repaints, moves, resizes, answers the window
+// system and takes a close request; timers and idle callbacks run as in any
+// event loop. Every input event (keys, clicks, the wheel) is dropped, the
+// Browse button is disabled and the headings have no command, from the
+// start until the event loop is idle again after the walk. Whatever happens
+// (the scan returns or throws, or no thread can be started), the event
+// source goes, walk.walking is false again and the input lock is let go
+// when idle. Never throws.
+walk_outcome run_walk(window_walk& walk, const scan_function& scan, const std::string& folder);
+
+// Gives back at once what a walk still holds (the input lock and its idle
+// call), for a window that goes away.
+void cancel_walk_calls(window_walk& walk);
+
+// Called on the window thread just before a walk's thread is started; what
+// it throws is taken as the thread's start failing. Only tests set it.
+inline void (*walk_thread_starting)() = nullptr;
