@@ -21,8 +21,8 @@ bool is_path_separator(char c);
 // What an open folder is to the platform: a descriptor on POSIX systems; on
 // Windows the folder's path and a handle on it (dir_reader_win32.cc).
 #ifdef _WIN32
-struct open_folder;
-using native_folder = open_folder*;
+struct win32_folder;
+using native_folder = win32_folder*;
 inline constexpr native_folder NO_FOLDER = nullptr;
 #else
 using native_folder = int;

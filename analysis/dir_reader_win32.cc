@@ -32,14 +32,14 @@ bool is_path_separator(char c) {
 }
 
 // What a folder_handle points to.
-struct open_folder {
+struct win32_folder {
   std::wstring path;  // absolute, in the form passed to the system
   HANDLE handle = INVALID_HANDLE_VALUE;
 
-  open_folder() = default;
-  open_folder(const open_folder&) = delete;
-  open_folder& operator=(const open_folder&) = delete;
-  ~open_folder() {
+  win32_folder() = default;
+  win32_folder(const win32_folder&) = delete;
+  win32_folder& operator=(const win32_folder&) = delete;
+  ~win32_folder() {
     if (handle != INVALID_HANDLE_VALUE) {
       ::CloseHandle(handle);
     }
@@ -61,7 +61,7 @@ bool is_link_tag(DWORD tag) {
   return tag == 0 || (tag & NAME_SURROGATE_BIT) != 0;
 }
 
-const open_folder& folder_of(const folder_handle& folder) {
+const win32_folder& folder_of(const folder_handle& folder) {
   return *folder.native();
 }
 
@@ -83,7 +83,7 @@ void store_failure(folder_error* error) {
         code);
 }
 
-folder_handle handle_of(std::unique_ptr<open_folder> folder) {
+folder_handle handle_of(std::unique_ptr<win32_folder> folder) {
   return folder_handle(folder.release());
 }
 
@@ -142,7 +142,7 @@ std::wstring joined(const std::wstring& folder, const wchar_t* name, std::size_t
 // Opens path as a folder. With follow_links, a link at path itself leads to
 // its target; without, a link is refused.
 folder_handle open_folder_at(std::wstring path, bool follow_links, folder_error* error) {
-  auto folder = std::make_unique<open_folder>();
+  auto folder = std::make_unique<win32_folder>();
   folder->path = std::move(path);
   const DWORD flags =
       FILE_FLAG_BACKUP_SEMANTICS | (follow_links ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
@@ -199,7 +199,7 @@ bool is_dot_or_dot_dot(const wchar_t* name) {
 
 // Appends one entry, deciding its kind from the listing's attributes; links
 // are followed to learn what they stand for.
-bool add_entry(const open_folder& folder, const WIN32_FIND_DATAW& data, folder_listing* listing) {
+bool add_entry(const win32_folder& folder, const WIN32_FIND_DATAW& data, folder_listing* listing) {
   const wchar_t* const name = data.cFileName;
   if (is_dot_or_dot_dot(name)) {
     return true;
@@ -297,8 +297,8 @@ folder_handle open_parent_folder(const folder_handle& child, folder_error* error
 }
 
 folder_handle duplicate_folder(const folder_handle& folder, folder_error* error) {
-  const open_folder& original = folder_of(folder);
-  auto copy = std::make_unique<open_folder>();
+  const win32_folder& original = folder_of(folder);
+  auto copy = std::make_unique<win32_folder>();
   copy->path = original.path;
   HANDLE duplicate = INVALID_HANDLE_VALUE;
   const HANDLE process = ::GetCurrentProcess();
@@ -324,7 +324,7 @@ bool read_folder_identity(const folder_handle& folder, folder_identity* identity
 bool list_folder(const folder_handle& folder, folder_listing* listing, folder_error* error) {
   listing->names.clear();
   listing->entries.clear();
-  const open_folder& self = folder_of(folder);
+  const win32_folder& self = folder_of(folder);
   const std::wstring pattern = joined(self.path, L"*", 1);
   WIN32_FIND_DATAW data{};
   const HANDLE find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,

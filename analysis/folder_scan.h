@@ -5,11 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/byte_sum.h"
+#include "analysis/folder_names.h"
 
 // The files held directly by one folder.
 struct folder_result {
@@ -19,18 +22,64 @@ struct folder_result {
   friend bool operator==(const folder_result&, const folder_result&) = default;
 };
 
-// One row of the scan: a folder's path text, as the walk built it, and its result.
+// One row of the scan: a folder, as a node of the scan's tree of names, and
+// its result.
 struct folder_row {
-  std::string path;
+  const folder_node* folder = nullptr;
   folder_result result;
 
-  friend bool operator==(const folder_row&, const folder_row&) = default;
+  // The folder's path text, as the walk built it, made anew at each call.
+  std::string path() const {
+    std::string text;
+    append_path_text(folder, text);
+    return text;
+  }
+
+  friend bool operator==(const folder_row& a, const folder_row& b) {
+    return a.result == b.result && a.path() == b.path();
+  }
 };
 
 // Results of one scan in walk order (pre-order, each folder's subfolders in
-// listing order). Paths are unique, so this is the ordered map from path to
-// result that the window displays.
-using folder_row_list = std::vector<folder_row>;
+// listing order), with the names their path texts are made from. Paths are
+// unique, so this is the ordered map from path text to result that the
+// window displays.
+class folder_row_list {
+ public:
+  using const_iterator = std::vector<folder_row>::const_iterator;
+
+  std::size_t size() const { return rows_.size(); }
+  bool empty() const { return rows_.empty(); }
+  const folder_row& operator[](std::size_t index) const { return rows_[index]; }
+  const folder_row& front() const { return rows_.front(); }
+  const folder_row& back() const { return rows_.back(); }
+  const_iterator begin() const { return rows_.begin(); }
+  const_iterator end() const { return rows_.end(); }
+
+  // Removes every row, and the names that only they used.
+  void clear() {
+    rows_.clear();
+    names_.clear();
+    own_names_.reset();
+  }
+
+  // Adds a row for a folder whose whole path text is path (for rows not
+  // made by a scan).
+  void add(std::string_view path, folder_result result);
+
+  // For the scan: adds rows, in order, whose folders are nodes of names,
+  // which the list keeps as long as it holds rows.
+  void append(std::vector<folder_row>&& rows, std::shared_ptr<const folder_names> names);
+
+  friend bool operator==(const folder_row_list& a, const folder_row_list& b) {
+    return a.rows_ == b.rows_;
+  }
+
+ private:
+  std::vector<folder_row> rows_;
+  std::vector<std::shared_ptr<const folder_names>> names_;
+  std::shared_ptr<folder_names> own_names_;  // of the rows added by path text
+};
 
 // Grand totals of one scan.
 struct scan_totals {
@@ -68,13 +117,16 @@ struct scan_options {
 // together no more than the open-folder budget; all are closed before the
 // scan returns. Running out of descriptors makes the walk keep fewer folders
 // open or wait for another walker to close some, not skip a folder. Opens at
-// most about two folders per folder, on any tree.
+// most about two folders per folder, on any tree. Memory grows with the
+// number of folders, not with their depth.
 //
 // Throws std::system_error, naming the folder and the system's reason, when
-// the top folder cannot be opened or listed, or when a folder cannot be
-// opened or listed for want of descriptors or memory that no walker can give
-// back (the rows would be incomplete); directory_results is then
-// unspecified. Throws std::bad_alloc when memory runs out.
+// the top folder cannot be opened or listed, when a folder cannot be opened
+// or listed for want of descriptors or memory that no walker can give back,
+// or when a folder closed for the budget, with subfolders still to walk,
+// cannot be found again (moved or made unsearchable meanwhile): the rows
+// would be incomplete. directory_results is then unspecified. Throws
+// std::bad_alloc when memory runs out.
 scan_totals scan_folder(const std::string& folder_path, folder_row_list& directory_results,
                         const scan_options& options = {});
 
@@ -82,7 +134,10 @@ scan_totals scan_folder(const std::string& folder_path, folder_row_list& directo
 enum class walk_step : std::uint8_t {
   open_top,        // the top folder is opened; name is ""
   open_subfolder,  // a subfolder, called name, is opened from its parent
-  open_parent,     // a folder closed for the budget is opened again; name is ".."
+  open_parent,     // a folder closed for the budget is found again from a
+                   // subfolder's handle; name is ".."
+  open_again,      // a folder closed for the budget is found again by its
+                   // names, one level called name after the other
   duplicate,       // a folder's handle is duplicated to hand work over; name is ""
   // The pool's lock is held at each of these:
   hand_over,      // the walker has handed work over to an idle one

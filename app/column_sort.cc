@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <deque>
 #include <utility>
 
 #include "analysis/size_text.h"
@@ -47,17 +46,16 @@ std::vector<row_index> stable_order(const std::vector<row_index>& rows, bool rev
 // Returns the rows ordered by the text of their Folder cells, compared as
 // UTF-8 bytes (which is code point order), then by index: the same order as
 // by the cell text and then the id text.
-std::vector<row_index> ascending_folder_order(const folder_row_list& results,
+std::vector<row_index> ascending_folder_order(const std::vector<tcl_ref>& folder_cells,
                                               const std::vector<row_index>& rows) {
-  // A path that is valid UTF-8 is its own cell text; only the others need a
-  // text of their own, kept where growing the store moves no text.
-  std::deque<std::string> escaped;
+  // The cells' own texts, which the table holds and which were checked and
+  // escaped once, when the table was filled.
   std::vector<std::string_view> texts;
   texts.reserve(rows.size());
   for (const row_index row : rows) {
-    const std::string& path = results[row].path;
-    texts.emplace_back(shows_as_itself(path) ? std::string_view(path)
-                                             : escaped.emplace_back(display_text(path)));
+    int length = 0;
+    const char* text = Tcl_GetStringFromObj(folder_cells[row].get(), &length);
+    texts.emplace_back(text, static_cast<std::size_t>(length));
   }
   // All paths of a scan start with the chosen folder's. The 8 bytes after
   // the prefix that every text shares, kept beside each text as one number,
@@ -167,7 +165,8 @@ std::vector<std::uint32_t> sorted_order(results_table& table, std::string_view c
   }
   // Folder texts and indices are unique keys together, so each direction is
   // one fixed order of the rows: made once, read forwards or backwards.
-  if (table.folder_order.empty()) table.folder_order = ascending_folder_order(results, table.order);
+  if (table.folder_order.empty())
+    table.folder_order = ascending_folder_order(table.folder_cells, table.order);
   if (reverse) return {table.folder_order.rbegin(), table.folder_order.rend()};
   return table.folder_order;
 }

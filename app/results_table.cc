@@ -85,12 +85,13 @@ bool row_folder(const results_table& table, std::string_view id, std::string& fo
     row = row * 9 + static_cast<std::size_t>(digit - '0');
   }
   if (row >= table.directory_results.size()) return false;
-  folder = table.directory_results[row].path;
+  folder = table.directory_results[row].path();
   return true;
 }
 
 int forget_rows(results_table& table) {
   table.order = {};
+  table.folder_cells = {};
   table.size_keys = {};
   table.folder_order = {};
   if (table.arrow_column.empty()) return TCL_OK;
@@ -126,6 +127,7 @@ int fill_table(results_table& table) {
   }
   table.id_width = row_id_width(row_count);
   table.order.reserve(row_count);
+  table.folder_cells.reserve(row_count);
 
   shared_counts counts;
   shared_sizes sizes;
@@ -137,10 +139,11 @@ int fill_table(results_table& table) {
   const tcl_ref values_option(text_obj("-values"));
   for (std::size_t row = 0; row < row_count; ++row) {
     const auto& entry = table.directory_results[row];
-    const std::string& path = entry.path;
-    Tcl_Obj* const values[] = {
-        shows_as_itself(path) ? text_obj(path) : text_obj(display_text(path)),
-        counts.get(entry.result.file_count), sizes.get(entry.result.total_size)};
+    const std::string path = entry.path();
+    Tcl_Obj* const cell = shows_as_itself(path) ? text_obj(path) : text_obj(display_text(path));
+    table.folder_cells.emplace_back(cell);
+    Tcl_Obj* const values[] = {cell, counts.get(entry.result.file_count),
+                               sizes.get(entry.result.total_size)};
     const tcl_ref id(row_id_obj(row, table.id_width));
     const tcl_ref row_values(Tcl_NewListObj(3, values));
     Tcl_Obj* const words[] = {tree.get(),      insert.get(), parent.get(),        position.get(),

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "analysis/folder_scan.h"
+#include "app/tcl_objects.h"
 
 // The table's column ids, which are also its heading texts, in display order.
 inline constexpr const char* COLUMN_IDS[] = {"Folder", "File Count", "Total Size"};
@@ -28,6 +29,10 @@ struct results_table {
   std::string treeview;
   // The results of the last completed Browse.
   folder_row_list directory_results;
+  // By index: the row's Folder cell text, the very object the tree view
+  // holds in the row's values, so that the path text is made, checked and
+  // escaped once per row, and a Folder sort reads it back as it is.
+  std::vector<tcl_ref> folder_cells;
   // The width of the rows' ids.
   int id_width = 1;
   // The rows in display order, by index.

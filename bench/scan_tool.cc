@@ -82,10 +82,13 @@ int main(int argc, char** argv) {
   const double seconds = std::chrono::duration<double>(stop - start).count();
 
   if (rows) {
+    std::string path;
     for (const folder_row& entry : results) {
       std::cout << entry.result.file_count << '\t' << byte_sum_text(entry.result.total_size)
                 << '\t';
-      std::cout.write(entry.path.data(), static_cast<std::streamsize>(entry.path.size()));
+      path.clear();
+      append_path_text(entry.folder, path);
+      std::cout.write(path.data(), static_cast<std::streamsize>(path.size()));
       std::cout.put('\0');
     }
   } else {

@@ -46,14 +46,13 @@ main_window* start_window() {
 // real tree; the same shape as the raw Tk loop below.
 void fill_results(main_window& window, long rows) {
   window.table.directory_results.clear();
-  window.table.directory_results.reserve(static_cast<std::size_t>(rows));
   for (long i = 0; i < rows; ++i) {
     folder_result result;
     result.file_count = static_cast<std::uint64_t>(i % 977);
     result.total_size = static_cast<std::uint64_t>((i * 7919) % 1000003) * 1024U +
                         static_cast<std::uint64_t>(i % 1000);
-    window.table.directory_results.push_back(
-        {"/home/user/projects/data/folder" + std::to_string(i) + "/sub", result});
+    window.table.directory_results.add(
+        "/home/user/projects/data/folder" + std::to_string(i) + "/sub", result);
   }
 }
 

@@ -105,7 +105,7 @@ void expect_rows(const scan_outcome& outcome, const scoped_temp_tree& tree,
   for (const expected_row& row : expected) {
     const std::string path = tree.text(row.relative);
     const auto found = std::find_if(outcome.rows.begin(), outcome.rows.end(),
-                                    [&](const folder_row& entry) { return entry.path == path; });
+                                    [&](const folder_row& entry) { return entry.path() == path; });
     ASSERT_NE(found, outcome.rows.end()) << "no row for " << path << "\n" << describe(outcome);
     EXPECT_EQ(found->result.file_count, row.file_count) << path;
     EXPECT_EQ(found->result.total_size, row.total_size) << path;
@@ -118,7 +118,7 @@ void expect_subtree_together(const scan_outcome& outcome, const std::string& pat
   std::vector<std::size_t> inside;
   const std::string below = path + SEPARATOR;
   for (std::size_t i = 0; i < outcome.rows.size(); ++i) {
-    const std::string& row = outcome.rows[i].path;
+    const std::string& row = outcome.rows[i].path();
     if (row == path || row.starts_with(below)) {
       inside.push_back(i);
     }
@@ -128,7 +128,7 @@ void expect_subtree_together(const scan_outcome& outcome, const std::string& pat
       << "the subtree of " << path << " is split:\n"
       << describe(outcome);
   const auto own = std::find_if(outcome.rows.begin(), outcome.rows.end(),
-                                [&](const folder_row& row) { return row.path == path; });
+                                [&](const folder_row& row) { return row.path() == path; });
   if (own != outcome.rows.end()) {
     EXPECT_EQ(static_cast<std::size_t>(own - outcome.rows.begin()), inside.front())
         << path << " comes after rows below it:\n"
@@ -164,7 +164,7 @@ TEST(folder_scan_portable, walk_order_counts_and_sizes) {
   EXPECT_EQ(outcome.totals.total_file_count, 9u);
   EXPECT_EQ(outcome.totals.total_size, 36u);
   ASSERT_FALSE(outcome.rows.empty());
-  EXPECT_EQ(outcome.rows.front().path, tree.text());
+  EXPECT_EQ(outcome.rows.front().path(), tree.text());
   for (const char* subtree : {"a", "a/x", "a/y", "b"}) {
     expect_subtree_together(outcome, tree.text(subtree));
   }
@@ -200,8 +200,8 @@ TEST(folder_scan_portable, separator_at_the_end_of_the_top_folder_is_not_doubled
   for (const top_case& c : cases) {
     const scan_outcome outcome = scan(c.top);
     ASSERT_EQ(outcome.rows.size(), 2u) << c.top << "\n" << describe(outcome);
-    EXPECT_EQ(outcome.rows[0].path, c.top);
-    EXPECT_EQ(outcome.rows[1].path, c.sub);
+    EXPECT_EQ(outcome.rows[0].path(), c.top);
+    EXPECT_EQ(outcome.rows[1].path(), c.sub);
     EXPECT_EQ(outcome.rows[1].result.total_size, 2u) << c.top;
     EXPECT_EQ(outcome.totals.total_size, 3u) << c.top;
   }

@@ -69,7 +69,7 @@ TEST(scan_folder, special_files_count_by_stat_and_never_block) {
       [&tree] {
         const scan_outcome outcome = scan(tree.root());
         scan_outcome expected;
-        expected.rows.push_back({tree.path("special"), {4, 9}});
+        expected.rows.add(tree.path("special"), {4, 9});
         expected.totals = {4, 9};
         return compare(outcome, expected, "special files");
       },
@@ -106,16 +106,13 @@ TEST(scan_folder, unreadable_folders_and_unsizable_files_as_an_unprivileged_user
           return {child_report::kind::skipped, "permission bits do not apply to this user"};
         }
         scan_outcome expected;
-        expected.rows.push_back({tree.root(), {1, 1}});
-        expected.rows.push_back({tree.path("listable"), {2, 0}});
-        expected.rows.push_back({tree.path("open"), {1, 10}});
+        expected.rows.add(tree.root(), {1, 1});
+        expected.rows.add(tree.path("listable"), {2, 0});
+        expected.rows.add(tree.path("open"), {1, 10});
         expected.totals = {4, 11};
         scan_outcome actual = scan(tree.root());
         // Only the order of the top's subfolders is up to the listing.
-        if (!actual.rows.empty()) {
-          std::sort(actual.rows.begin() + 1, actual.rows.end(),
-                    [](const folder_row& a, const folder_row& b) { return a.path < b.path; });
-        }
+        actual.rows = sorted_by_path(actual.rows, 1);
         child_report result = compare(actual, expected, "unreadable folders");
         if (result.result != child_report::kind::passed) {
           return result;
@@ -206,7 +203,7 @@ TEST(scan_folder, deep_chain_beyond_path_max_with_few_descriptors) {
           // The deepest row is the side folder at the bottom, with its full path.
           const std::string expected_deepest = deepest_path + "/side";
           for (const folder_row& row : outcome.rows) {
-            if (row.path == expected_deepest) {
+            if (row.path() == expected_deepest) {
               return row.result.total_size == DEPTH
                          ? child_report{}
                          : child_report{child_report::kind::failed, "wrong size at the bottom"};
@@ -214,7 +211,7 @@ TEST(scan_folder, deep_chain_beyond_path_max_with_few_descriptors) {
           }
           std::size_t longest = 0;
           for (const folder_row& row : outcome.rows) {
-            longest = std::max(longest, row.path.size());
+            longest = std::max(longest, row.path().size());
           }
           return {child_report::kind::failed,
                   "no row for the deepest folder; the longest path has " + std::to_string(longest) +
@@ -324,6 +321,7 @@ TEST(scan_folder, a_low_descriptor_limit_loses_no_folder) {
             return compare(actual, expected, what);
           },
           child_rights::as_started, 60);
+      if (report.result != child_report::kind::passed) ADD_FAILURE() << what;
       fail_on(report);
     }
   }
@@ -468,62 +466,144 @@ TEST(scan_folder, a_chain_is_not_handed_over_at_every_level) {
   }
 }
 
-// A folder swapped for another while the walk is below it: the walk, coming
-// back up through "..", checks that it finds the folder it left, and does
-// not list the other folder's contents under the old folder's path.
-TEST(scan_folder, a_folder_swapped_during_the_walk_is_not_listed_under_the_old_path) {
+// A folder that can be listed but not searched (mode 0644, as chmod -R 644
+// leaves folders), with subfolders, among siblings: as an unprivileged user,
+// under open-folder budgets from 3 to 16 and descriptor limits from 20 to
+// 128, on 1 to 16 walkers, the walk gives the rows of the unlimited walk, or
+// fails naming a folder, and never loses the siblings that come after it in
+// silence. The climb back past it never needs the folder itself.
+TEST(scan_folder, an_unsearchable_folder_loses_no_sibling_under_any_budget) {
   temp_tree tree;
-  tree.folder("a");
+  tree.folder("p");
+  tree.file("p/f", 1);
+  for (const char* name : {"a", "b", "c", "d", "e", "f2", "g", "h"}) {
+    const std::string folder = std::string("p/") + name;
+    tree.folder(folder);
+    tree.file(folder + "/f", 2);
+    tree.folder(folder + "/sub");
+    tree.file(folder + "/sub/f", 3);
+    tree.folder(folder + "/sub/deeper");
+  }
+  tree.set_mode("p/b", 0644);
+
+  const child_report report = run_in_child(
+      [&tree]() -> child_report {
+        if (::access(tree.path("p/b/sub").c_str(), F_OK) == 0) {
+          return {child_report::kind::skipped, "permission bits do not apply to this user"};
+        }
+        const scan_outcome expected = scan(tree.path("p"), 1);
+        if (expected.rows.size() != 16) {
+          return {child_report::kind::failed, "unlimited walk:\n" + describe(expected)};
+        }
+        for (const rlim_t limit : {rlim_t{20}, rlim_t{24}, rlim_t{32}, rlim_t{64}, rlim_t{128}}) {
+          for (const std::size_t budget : {3u, 4u, 5u, 8u, 16u, 0u}) {
+            for (const unsigned threads : {1u, 2u, 8u, 16u}) {
+              const std::string what = "nofile " + std::to_string(limit) + ", budget " +
+                                       (budget == 0 ? "default" : std::to_string(budget)) + ", " +
+                                       std::to_string(threads) + " walker(s)";
+              const child_report inner = run_in_child(
+                  [&]() -> child_report {
+                    const rlimit set{limit, limit};
+                    if (::setrlimit(RLIMIT_NOFILE, &set) != 0) {
+                      return {child_report::kind::failed, "setrlimit failed"};
+                    }
+                    scan_options options = with_threads(threads);
+                    if (budget != 0) {
+                      options.open_folder_budget = budget;
+                    }
+                    scan_outcome actual;
+                    try {
+                      actual.totals = scan_folder(tree.path("p"), actual.rows, options);
+                    } catch (const std::system_error& error) {
+                      // A visible failure is allowed only where the limit
+                      // leaves a walker fewer than its three descriptors.
+                      return {limit < 24 ? child_report::kind::passed : child_report::kind::failed,
+                              what + ": " + error.what()};
+                    }
+                    return compare(actual, expected, what);
+                  },
+                  child_rights::as_started, 60);
+              if (inner.result != child_report::kind::passed) {
+                return inner;
+              }
+            }
+          }
+        }
+        return {child_report::kind::passed, ""};
+      },
+      child_rights::unprivileged, 300);
+  fail_on(report);
+}
+
+// A folder swapped for another while the walk is below it, with subfolders
+// still to walk and closed meanwhile: the walk, coming back up, finds by its
+// name a folder that is not the one it left, and the scan fails, naming it,
+// rather than skip the subfolders left or list the other folder's contents
+// under the old folder's path.
+TEST(scan_folder, a_folder_swapped_during_the_walk_fails_the_scan) {
+  temp_tree tree;
+  tree.folder("top");
+  tree.folder("top/a");
   for (const char* side : {"s0", "s1", "s2", "s3", "s4"}) {
-    tree.folder(std::string("a/") + side);
-    tree.file(std::string("a/") + side + "/f", 1);
+    tree.folder(std::string("top/a/") + side);
+    tree.file(std::string("top/a/") + side + "/f", 1);
   }
   // The chain goes below the subfolder listed first, so that the others are
   // still to be walked, from a folder closed meanwhile, when the walk comes
   // back up.
   std::string first;
   {
-    const folder_handle a = open_top_folder(tree.path("a"));
+    const folder_handle a = open_top_folder(tree.path("top/a"));
     folder_listing listing;
     ASSERT_TRUE(list_folder(a, &listing));
     first = listing.name(listing.entries.front());
   }
-  const std::string chain = tree.chain("a/" + first, "c", 30);
+  const std::string chain = tree.chain("top/a/" + first, "c", 30);
   tree.folder(chain + "/bottom");
 
-  std::atomic<int> parents_after_swap{0};
-  bool swapped = false;
-  walk_observer observer = [&](walk_step kind, const char* name) {
-    if (swapped && kind == walk_step::open_parent) {
-      ++parents_after_swap;
-    }
-    if (swapped || kind != walk_step::open_subfolder || std::string(name) != "bottom") {
-      return;
-    }
-    // Move "a" away and put another folder in its place, holding what was
-    // below "a" on the walk's way down and folders of the same names.
-    swapped = true;
-    EXPECT_EQ(::rename(tree.path("a").c_str(), tree.path("old_a").c_str()), 0);
-    EXPECT_EQ(::mkdir(tree.path("a").c_str(), 0755), 0);
-    EXPECT_EQ(::rename(tree.path("old_a/" + first).c_str(), tree.path("a/" + first).c_str()), 0);
-    for (const char* side : {"s0", "s1", "s2", "s3", "s4"}) {
-      const std::string folder = tree.path(std::string("a/") + side);
-      if (::mkdir(folder.c_str(), 0755) == 0) {
-        const int file = ::open((folder + "/other").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        EXPECT_GE(file, 0);
-        EXPECT_EQ(::ftruncate(file, 777), 0);
-        ::close(file);
+  {
+    const unsigned threads = 1;
+    std::atomic<int> found_again_by_name{0};
+    bool swapped = false;
+    walk_observer observer = [&](walk_step kind, const char* name) {
+      if (swapped && kind == walk_step::open_again) {
+        ++found_again_by_name;
       }
+      if (swapped || kind != walk_step::open_subfolder || std::string(name) != "bottom") {
+        return;
+      }
+      // Move "a" away and put another folder in its place, holding what was
+      // below "a" on the walk's way down and folders of the same names.
+      swapped = true;
+      EXPECT_EQ(::rename(tree.path("top/a").c_str(), tree.path("old_a").c_str()), 0);
+      EXPECT_EQ(::mkdir(tree.path("top/a").c_str(), 0755), 0);
+      EXPECT_EQ(::rename(tree.path("old_a/" + first).c_str(), tree.path("top/a/" + first).c_str()),
+                0);
+      for (const char* side : {"s0", "s1", "s2", "s3", "s4"}) {
+        const std::string folder = tree.path(std::string("top/a/") + side);
+        if (::mkdir(folder.c_str(), 0755) == 0) {
+          const int file =
+              ::open((folder + "/other").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+          EXPECT_GE(file, 0);
+          EXPECT_EQ(::ftruncate(file, 777), 0);
+          ::close(file);
+        }
+      }
+    };
+    set_walk_observer(&observer);
+    folder_row_list rows;
+    try {
+      scan_folder(tree.path("top"), rows, with_threads(threads));
+      ADD_FAILURE() << threads << " thread(s): the scan did not fail";
+    } catch (const std::system_error& error) {
+      EXPECT_EQ(std::string(error.what())
+                    .rfind("cannot find folder again \"" + tree.path("top/a") + "\": ", 0),
+                0u)
+          << error.what();
     }
-  };
-  set_walk_observer(&observer);
-  const scan_outcome outcome = scan(tree.path("a"), 1);
-  set_walk_observer(nullptr);
-
-  ASSERT_TRUE(swapped) << "the walk never reached the bottom of the chain";
-  EXPECT_GT(parents_after_swap.load(), 0) << "the walk did not climb back through \"..\"";
-  for (const folder_row& row : outcome.rows) {
-    EXPECT_NE(row.result.total_size, 777u) << "listed from the other folder: " << row.path;
+    set_walk_observer(nullptr);
+    ASSERT_TRUE(swapped) << "the walk never reached the bottom of the chain";
+    EXPECT_GT(found_again_by_name.load(), 0) << "the walk did not look for \"a\" by its name";
   }
 }
 
@@ -585,16 +665,42 @@ TEST(scan_folder, sums_past_two_to_the_64_do_not_wrap) {
   const byte_sum largest = static_cast<byte_sum>(LARGEST);
   for (unsigned threads : {1u, 2u}) {
     scan_outcome outcome = scan(tree.path(), threads);
-    std::sort(outcome.rows.begin(), outcome.rows.end(),
-              [](const folder_row& a, const folder_row& b) { return a.path < b.path; });
+    outcome.rows = sorted_by_path(outcome.rows, 0);
     scan_outcome expected;
-    expected.rows = {{tree.path() + "/three", {3, 3 * largest}},
-                     {tree.path() + "/two", {2, 2 * largest}}};
+    expected.rows.add(tree.path() + "/three", {3, 3 * largest});
+    expected.rows.add(tree.path() + "/two", {2, 2 * largest});
     expected.totals = {5, 5 * largest};
     EXPECT_EQ(outcome, expected) << threads << " thread(s)\n" << describe(outcome);
     EXPECT_EQ(byte_sum_text(outcome.totals.total_size), "46116860184273879035");
     EXPECT_EQ(format_size(outcome.rows.front().result.total_size), "24.0 EB");
   }
+}
+
+// A folder of more files than one walker sizes alone, whose batches each sum
+// past 2^64 (2,048 files of 2^62 bytes): the sizing shared with idle walkers
+// sums in 128 bits too. The walker that lists it is held until the others
+// are idle, and then until one of them helps.
+TEST(scan_folder, a_shared_sizing_sums_past_two_to_the_64) {
+  constexpr int FILES = 8200;
+  constexpr std::int64_t SIZE = std::int64_t{1} << 62;
+  tmpfs_folder tree;
+  if (tree.path().empty()) {
+    GTEST_SKIP() << "no tmpfs at /dev/shm to make the files in";
+  }
+  for (int i = 0; i < FILES; ++i) {
+    if (!tree.sparse_file("f" + std::to_string(i), SIZE)) {
+      GTEST_SKIP() << "/dev/shm takes no file of 2^62 bytes";
+    }
+  }
+  const byte_sum expected = static_cast<byte_sum>(SIZE) * FILES;
+  scan_outcome outcome;
+  {
+    const held_walkers held(4);
+    outcome = scan(tree.path(), 4);
+  }
+  ASSERT_EQ(outcome.rows.size(), 1u);
+  EXPECT_EQ(byte_sum_text(outcome.rows.front().result.total_size), byte_sum_text(expected));
+  EXPECT_EQ(byte_sum_text(outcome.totals.total_size), byte_sum_text(expected));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -46,7 +47,7 @@ void reference_visit(const fs::path& folder, const std::string& text, scan_outco
     }
   }
   if (result.file_count > 0) {
-    outcome.rows.push_back(folder_row{text, result});
+    outcome.rows.add(text, result);
     outcome.totals.total_file_count += result.file_count;
     outcome.totals.total_size += result.total_size;
   }
@@ -84,13 +85,29 @@ scan_outcome reference_scan(const std::string& folder) {
   return outcome;
 }
 
+folder_row_list sorted_by_path(const folder_row_list& rows, std::size_t first) {
+  std::vector<std::pair<std::string, folder_result>> texts;
+  for (const folder_row& row : rows) {
+    texts.emplace_back(row.path(), row.result);
+  }
+  if (first < texts.size()) {
+    std::sort(texts.begin() + static_cast<std::ptrdiff_t>(first), texts.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+  }
+  folder_row_list sorted;
+  for (const auto& [path, result] : texts) {
+    sorted.add(path, result);
+  }
+  return sorted;
+}
+
 std::string describe(const scan_outcome& outcome) {
   std::ostringstream text;
   text << "totals " << outcome.totals.total_file_count << " files, "
        << byte_sum_text(outcome.totals.total_size) << " bytes; rows:\n";
   for (const folder_row& row : outcome.rows) {
     text << "  " << row.result.file_count << "\t" << byte_sum_text(row.result.total_size) << "\t"
-         << row.path << "\n";
+         << row.path() << "\n";
   }
   return text.str();
 }

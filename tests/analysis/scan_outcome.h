@@ -43,6 +43,10 @@ scan_options with_threads(unsigned threads);
 // with its target's size; a folder that cannot be listed is skipped.
 scan_outcome reference_scan(const std::string& folder);
 
+// The rows from first on ordered by path text, those before first as they
+// are.
+folder_row_list sorted_by_path(const folder_row_list& rows, std::size_t first);
+
 // Text of a whole outcome, one row per line, for failure messages.
 std::string describe(const scan_outcome& outcome);
 

@@ -33,7 +33,7 @@ class column_sort_test : public gui_test {
   void show(const std::vector<row_data>& rows) {
     window->table.directory_results.clear();
     for (const row_data& row : rows)
-      window->table.directory_results.push_back({row.folder, {row.count, row.bytes}});
+      window->table.directory_results.add(row.folder, {row.count, row.bytes});
     ASSERT_EQ(populate_treeview(*window), TCL_OK) << Tcl_GetStringResult(interp);
   }
 

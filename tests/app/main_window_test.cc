@@ -344,8 +344,10 @@ TEST_F(gui_test, a_folder_picked_in_the_chooser_is_scanned_whatever_its_name_and
 }
 
 TEST_F(gui_test, populate_shows_each_result_in_list_order) {
-  window->table.directory_results = {
-      {"/z last", {1, 0}}, {"/a first", {18446744073709551615ULL, 1536}}, {"/m \xFF", {2, 1024}}};
+  window->table.directory_results.clear();
+  window->table.directory_results.add("/z last", {1, 0});
+  window->table.directory_results.add("/a first", {18446744073709551615ULL, 1536});
+  window->table.directory_results.add("/m \xFF", {2, 1024});
   insert_row("old", "1", "1 Bytes");
   ASSERT_EQ(populate_treeview(*window), TCL_OK) << Tcl_GetStringResult(interp);
   EXPECT_EQ(rows(), (rows_type{{"/z last", "1", format_size(0)},
@@ -489,7 +491,7 @@ TEST_F(gui_test, failed_scan_keeps_the_previous_rows_totals_and_results) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     window->scan = [&](const std::string&, folder_row_list& results) -> scan_totals {
-      results.push_back({"/half", {1, 1}});
+      results.add("/half", {1, 1});
       c.fail();
       return {};
     };
@@ -583,8 +585,8 @@ TEST_F(gui_test, a_chosen_folder_that_cannot_be_read_keeps_the_previous_results)
 TEST_F(gui_test, sums_past_two_to_the_64_show_their_own_size_text) {
   const byte_sum largest = static_cast<byte_sum>(std::numeric_limits<std::int64_t>::max());
   window->scan = [&](const std::string&, folder_row_list& results) -> scan_totals {
-    results.push_back({"/three", {3, 3 * largest}});
-    results.push_back({"/one", {1, largest}});
+    results.add("/three", {3, 3 * largest});
+    results.add("/one", {1, largest});
     return {4, 4 * largest};
   };
   browse(std::string_view("/anything"));

@@ -75,7 +75,7 @@ child_report browse_with_every_descriptor_taken() {
     while (!window_served && std::chrono::steady_clock::now() < give_up)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     for (const int fd : taken_descriptors) ::close(fd);
-    results.push_back({"/held", {1, 5}});
+    results.add("/held", {1, 5});
     return {1, 5};
   };
   if (eval_texts(interp, {window->browse_button, "invoke"}) != TCL_OK)

@@ -1,0 +1,50 @@
+#include "analysis/walk_budget.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "analysis/dir_reader.h"
+
+folder_budget::folder_budget(const scan_options& options, unsigned walkers) {
+  const std::uint64_t most = std::uint64_t{walkers} * WALKER_FOLDER_LIMIT;
+  std::uint64_t capacity = most;
+  if (options.open_folder_budget) {
+    capacity = *options.open_folder_budget;
+  } else if (const auto limit = open_handle_limit()) {
+    capacity = *limit / 2;
+  }
+  free_ = static_cast<std::size_t>(std::clamp<std::uint64_t>(capacity, WALKER_FOLDER_FLOOR, most));
+  per_walker_ = std::clamp<std::size_t>(free_ / walkers, WALKER_FOLDER_FLOOR, WALKER_FOLDER_LIMIT);
+}
+
+bool folder_budget::try_reserve() {
+  const std::lock_guard lock(mutex_);
+  if (free_ < per_walker_) {
+    return false;
+  }
+  free_ -= per_walker_;
+  ++reservations_;
+  return true;
+}
+
+void folder_budget::release() {
+  {
+    const std::lock_guard lock(mutex_);
+    free_ += per_walker_;
+    --reservations_;
+    ++releases_;
+  }
+  released_.notify_all();
+}
+
+bool folder_budget::wait_for_release() {
+  std::unique_lock lock(mutex_);
+  if (reservations_ <= waiting_ + 1) {
+    return false;
+  }
+  ++waiting_;
+  const std::uint64_t seen = releases_;
+  released_.wait_for(lock, std::chrono::milliseconds(10), [&] { return releases_ != seen; });
+  --waiting_;
+  return true;
+}

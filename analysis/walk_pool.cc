@@ -1,0 +1,58 @@
+#include "analysis/walk_pool.h"
+
+#include <algorithm>
+#include <utility>
+
+bool work_pool::share(const std::shared_ptr<sizing_job>& job) {
+  {
+    const std::lock_guard lock(mutex_);
+    if (idle_ == 0 || finished_) {
+      return false;
+    }
+    jobs_.push_back(job);
+  }
+  wake_.notify_all();
+  return true;
+}
+
+void work_pool::withdraw(const std::shared_ptr<sizing_job>& job) {
+  const std::lock_guard lock(mutex_);
+  jobs_.erase(std::remove(jobs_.begin(), jobs_.end(), job), jobs_.end());
+}
+
+void work_pool::fail(std::exception_ptr failure) {
+  const std::lock_guard lock(mutex_);
+  if (!failure_) {
+    failure_ = std::move(failure);
+  }
+  tasks_.clear();
+  jobs_.clear();
+  finished_ = true;
+  wake_.notify_all();
+}
+
+std::vector<folder_row> work_pool::collect() {
+  if (failure_) {
+    std::rethrow_exception(failure_);
+  }
+  std::size_t row_count = 0;
+  for (const auto& segment : segments_) {
+    row_count += segment.size();
+  }
+  std::vector<folder_row> rows;
+  rows.reserve(row_count);
+  for (auto& segment : segments_) {
+    rows.insert(rows.end(), segment.begin(), segment.end());
+    segment = {};
+  }
+  return rows;
+}
+
+std::shared_ptr<sizing_job> work_pool::open_job() const {
+  for (const auto& job : jobs_) {
+    if (job->has_batches()) {
+      return job;
+    }
+  }
+  return nullptr;
+}

@@ -1,0 +1,52 @@
+// The sizing of a folder's files: the one loop that sums their sizes, and
+// the sharing of a huge folder's sizing among walkers.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <vector>
+
+#include "analysis/byte_sum.h"
+#include "analysis/dir_reader.h"
+
+// A folder with at least this many files has their sizes queried by idle
+// walkers too, in batches of SIZING_BATCH entries of its listing: a folder
+// is otherwise one piece of work, and one huge folder would keep one core
+// busy while the others wait.
+inline constexpr std::size_t SHARED_SIZING_MIN = 8192;
+inline constexpr std::size_t SIZING_BATCH = 2048;
+
+// The sum of the sizes of the files among entries [first, end) of listing,
+// the listing of folder; a file that cannot be sized adds nothing.
+byte_sum size_listed_files(const folder_handle& folder, const folder_listing& listing,
+                           std::size_t first, std::size_t end);
+
+// The sizing of one huge folder's files, shared by its walker and idle ones:
+// each takes the next batch of the listing until none is left. The walker
+// that listed the folder keeps the folder and the listing unchanged until
+// every batch taken is finished.
+class sizing_job {
+ public:
+  sizing_job(const folder_handle& folder, const folder_listing& listing);
+
+  bool has_batches() const { return next_.load(std::memory_order_relaxed) < batch_count_; }
+
+  // Sizes batches until none is left to take.
+  void work();
+
+  // After work(): waits for the batches other walkers took, and returns the
+  // sum of all.
+  byte_sum total();
+
+ private:
+  const folder_handle& folder_;
+  const folder_listing& listing_;
+  const std::size_t batch_count_;
+  std::vector<byte_sum> sums_;  // one per batch, written by whoever sized it
+  std::atomic<std::size_t> next_{0};
+  std::atomic<std::size_t> finished_{0};
+  std::mutex mutex_;
+  std::condition_variable done_;
+};

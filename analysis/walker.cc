@@ -1,0 +1,467 @@
+#include "analysis/walker.h"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include "analysis/walk_hooks.h"
+#include "analysis/walk_sizing.h"
+
+bool held_folders::close_one(frame_stack& stack, std::size_t source, std::size_t kept,
+                             bool bottom_too) {
+  if (stack.size() < (bottom_too ? 2 : 3)) {
+    return false;  // the walker's own folder, and mostly the bottom frame, stay open
+  }
+  const std::size_t top = stack.size() - 1;
+  std::size_t i = std::max<std::size_t>(shallowest_open_, 1);
+  if (bottom_too && source != 0 && kept != 0 && stack[0].handle.is_open()) {
+    i = 0;
+  }
+  while (i < top && (i == source || i == kept || !stack[i].handle.is_open())) {
+    ++i;
+  }
+  shallowest_open_ = i;
+  if (i >= top) {
+    if ((kept == 0 && !bottom_too) || kept >= top || kept == source ||
+        !stack[kept].handle.is_open()) {
+      return false;
+    }
+    i = kept;
+  }
+  walk_frame& closing = stack[i];
+  if (i == 0) {
+    shallowest_open_ = 1;
+  }
+  if (closing.has_pending() && !closing.identity_known) {
+    closing.identity_known = read_folder_identity(closing.handle, &closing.identity);
+  }
+  closing.handle.close();
+  --open_;
+  return true;
+}
+
+void walker::walk_top(const std::string& folder_path, std::vector<folder_row>* rows) {
+  if (!budget_.try_reserve()) {
+    return;  // cannot happen: the budget holds at least one share
+  }
+  const budget_share share(budget_);
+  rows_ = rows;
+  if (pool_ != nullptr) {
+    rows_segment_ = pool_->first_segment();
+  }
+  handed_at_.reset();
+  held_.reset(budget_.per_walker(), 0);
+  shallowest_pending_ = 0;
+  const folder_node* top_node = names_.add(nullptr, folder_path);
+  folder_error error;
+  folder_handle top = open_making_room(
+      walk_step::open_top, "", NO_FRAME, top_node, error,
+      [&](folder_error* failure) { return open_top_folder(folder_path, failure); });
+  if (!top.is_open()) {
+    fail_scan("cannot open folder", top_node, error.reason);
+  }
+  spare_ = duplicate_folder(top);
+  if (spare_.is_open()) {
+    held_.opened();
+  }
+  visit(std::move(top), top_node, true);
+  walk_stack();
+  spare_.close();
+  report_hand_over();
+}
+
+void walker::walk_handed(walk_task task) {
+  const budget_share share(budget_);
+  rows_segment_ = task.segment;
+  rows_ = &*rows_segment_;
+  stack_.push_back(std::move(task.first));
+  spare_ = std::move(task.spare);
+  held_.reset(budget_.per_walker(), 2);
+  handed_at_.reset();
+  next_hand_over_ = walk_now() + pool_->hand_over_interval();
+  shallowest_pending_ = 0;
+  walk_stack();
+  spare_.close();
+  report_hand_over();
+}
+
+void walker::walk_stack() {
+  while (!stack_.empty()) {
+    if (pool_ != nullptr && pool_->has_idle_walker() && hand_over_due()) {
+      offer_work();
+    }
+    walk_frame& top = stack_.back();
+    if (!top.has_pending()) {
+      climb();
+      continue;
+    }
+    const folder_node* child = top.subfolders[top.next++];
+    folder_error error;
+    folder_handle handle =
+        open_making_room(walk_step::open_subfolder, child->name.data(), stack_.size() - 1, child,
+                         error, [&](folder_error* failure) {
+                           return open_subfolder(top.handle, child->name.data(), failure);
+                         });
+    if (handle.is_open()) {
+      visit(std::move(handle), child, false);  // may push, so top is stale from here
+    }
+  }
+}
+
+// Opens folder with open(error), from the frame at source (or from none),
+// making room first when this walker holds all the folders it may. Running
+// out of descriptors is not a reason to skip a folder: the walk closes its
+// own shallower folders, or waits for other walkers to close theirs, and
+// tries again; when none of that frees one, the scan fails, naming the
+// folder. Gives an empty handle, and the reason in error, when the folder
+// cannot be opened.
+template <typename opener>
+folder_handle walker::open_making_room(walk_step step, const char* name, std::size_t source,
+                                       const folder_node* folder, folder_error& error,
+                                       opener&& open) {
+  if (held_.full()) {
+    close_finished_kept_frames();
+    if (!held_.close_one(stack_, source, hand_over_frame(), false) && spare_.is_open()) {
+      spare_.close();  // rather than go beyond this walker's share
+      held_.closed();
+    }
+  }
+  for (;;) {
+    observe(step, name);
+    error = {};
+    folder_handle opened = open(&error);
+    if (opened.is_open()) {
+      held_.opened();
+      return opened;
+    }
+    if (error.failure != folder_failure::exhausted) {
+      return {};
+    }
+    if (!make_room(source)) {
+      fail_scan("cannot open folder", folder, error.reason);
+    }
+  }
+}
+
+void walker::fail_scan(const char* what, const folder_node* folder,
+                       const std::error_code& reason) const {
+  std::string message = std::string(what) + " \"";
+  append_path_text(folder, message);
+  message += '"';
+  throw std::system_error(reason, message);
+}
+
+// After the process ran out of descriptors: closes one of this walker's
+// folders and keeps to fewer from now on, or gives up its spare descriptor,
+// or else waits for other walkers to close some. False when none of that can
+// free one.
+bool walker::make_room(std::size_t source) {
+  close_finished_kept_frames();
+  if (held_.close_one(stack_, source, hand_over_frame(), false) ||
+      held_.close_one(stack_, source, hand_over_frame(), true)) {
+    held_.shrink();
+    return true;
+  }
+  if (spare_.is_open()) {
+    spare_.close();
+    held_.closed();
+    return true;
+  }
+  return budget_.wait_for_release();
+}
+
+// Closes a handle this walker no longer needs, or keeps it as its spare
+// descriptor when it gave that up.
+void walker::close_or_keep_as_spare(folder_handle handle) {
+  if (!handle.is_open()) {
+    return;
+  }
+  if (spare_.is_open()) {
+    handle.close();
+    held_.closed();
+  } else {
+    spare_ = std::move(handle);
+  }
+}
+
+// Lists folder, records its row and, when it has subfolders, pushes its
+// frame. The top folder must be listed; any other that cannot be is skipped
+// together with its subtree.
+void walker::visit(folder_handle folder, const folder_node* node, bool is_top) {
+  const folder_error error = list(folder, node);
+  if (error.failure != folder_failure::none) {
+    if (is_top) {
+      fail_scan("cannot list folder", node, error.reason);
+    }
+    close_or_keep_as_spare(std::move(folder));
+    return;
+  }
+  std::uint64_t file_count = 0;
+  std::vector<const folder_node*> subfolders;
+  for (const listed_entry& entry : listing_.entries) {
+    switch (entry.kind) {
+      case entry_kind::folder:
+        subfolders.push_back(names_.add(node, listing_.name(entry)));
+        break;
+      case entry_kind::linked_folder:
+        break;
+      case entry_kind::file:
+        ++file_count;
+        break;
+    }
+  }
+  if (file_count > 0) {
+    const byte_sum total_size = size_files(folder, file_count);
+    rows_->push_back(folder_row{node, folder_result{file_count, total_size}});
+    totals_.total_file_count += file_count;
+    totals_.total_size += total_size;
+  }
+  if (subfolders.empty()) {
+    close_or_keep_as_spare(std::move(folder));
+    return;
+  }
+  walk_frame pushed;
+  pushed.handle = std::move(folder);
+  pushed.folder = node;
+  pushed.subfolders = std::move(subfolders);
+  stack_.push_back(std::move(pushed));
+  shallowest_pending_ = std::min(shallowest_pending_, stack_.size() - 1);
+}
+
+// The sum of the sizes of the file_count files in listing_, the listing of
+// folder. The sizes of a huge folder's files are queried by idle walkers
+// too.
+byte_sum walker::size_files(const folder_handle& folder, std::uint64_t file_count) {
+  if (pool_ != nullptr && file_count >= SHARED_SIZING_MIN && pool_->has_idle_walker()) {
+    const auto job = std::make_shared<sizing_job>(folder, listing_);
+    if (pool_->share(job)) {
+      observe(walk_step::share_sizing);
+      job->work();
+      pool_->withdraw(job);
+      return job->total();
+    }
+  }
+  return size_listed_files(folder, listing_, 0, listing_.entries.size());
+}
+
+// Lists folder into listing_, trying again when the process is short of
+// descriptors or memory (a reader may need one to list); the scan fails when
+// no room can be made. Returns why the folder cannot be listed, or no
+// failure.
+folder_error walker::list(const folder_handle& folder, const folder_node* node) {
+  for (;;) {
+    folder_error error;
+    if (list_folder(folder, &listing_, &error)) {
+      return {};
+    }
+    if (error.failure != folder_failure::exhausted) {
+      return error;
+    }
+    if (!make_room(NO_FRAME)) {
+      fail_scan("cannot list folder", node, error.reason);
+    }
+  }
+}
+
+// Leaves the top frame, whose subtrees are all walked, and the frames above
+// it that have nothing left either. The frame left on top, if any, has
+// subfolders still to walk; when its handle was closed, it is found again.
+void walker::climb() {
+  folder_handle route = std::move(stack_.back().handle);
+  std::size_t route_index = stack_.size() - 1;
+  stack_.pop_back();
+  while (!stack_.empty() && !stack_.back().has_pending()) {
+    walk_frame& finished = stack_.back();
+    if (finished.handle.is_open()) {
+      close_or_keep_as_spare(std::exchange(route, std::move(finished.handle)));
+      route_index = stack_.size() - 1;
+    }
+    stack_.pop_back();
+  }
+  held_.note_open_at(stack_.size());
+  shallowest_pending_ = std::min(shallowest_pending_, stack_.size());
+  if (stack_.empty() || stack_.back().handle.is_open()) {
+    close_or_keep_as_spare(std::move(route));
+    return;
+  }
+  find_again(route, route_index);
+}
+
+// Opens the top frame's folder again, which was closed to keep within the
+// budget, by the cheaper of two ways: from the nearest open frame below it,
+// by the names of the folders between (one open per level), or from route,
+// the folder of the frame at route_index that the walk just left, through
+// ".." (one open per level climbed; on a deep chain whose every level still
+// has a subfolder to walk, that is one open where the names would take one
+// per level from the nearest open frame). A folder reached through ".." is
+// taken only when it is the folder that was closed; one reached by names
+// also when that could not be told. When neither way finds it (moved, or
+// made unsearchable, while the walk was below it), the scan fails rather
+// than skip the subfolders still to walk.
+void walker::find_again(folder_handle& route, std::size_t route_index) {
+  const std::size_t target = stack_.size() - 1;
+  std::optional<std::size_t> anchor;
+  for (std::size_t i = target; i-- > 0;) {
+    if (stack_[i].handle.is_open()) {
+      anchor = i;
+      break;
+    }
+  }
+  const std::size_t by_names = anchor ? target - *anchor : SIZE_MAX;
+  const std::size_t by_parents = route.is_open() ? route_index - target : SIZE_MAX;
+  folder_error error;
+  bool found = false;
+  if (!anchor || by_names > by_parents) {
+    found = climb_by_parents(route, route_index, error);
+  }
+  close_or_keep_as_spare(std::exchange(route, folder_handle()));
+  if (!found && anchor) {
+    found = open_by_names(*anchor, error);
+  }
+  if (!found) {
+    fail_scan(
+        "cannot find folder again", stack_[target].folder,
+        error.reason ? error.reason : std::make_error_code(std::errc::no_such_file_or_directory));
+  }
+}
+
+// Climbs from route, the folder of the frame at route_index, to the top
+// frame's folder through "..", and puts it in the top frame when it is the
+// folder that was closed there.
+bool walker::climb_by_parents(folder_handle& route, std::size_t route_index, folder_error& error) {
+  walk_frame& target = stack_.back();
+  for (std::size_t level = route_index; level > stack_.size() - 1; --level) {
+    folder_handle up =
+        open_making_room(walk_step::open_parent, "..", NO_FRAME, target.folder, error,
+                         [&](folder_error* failure) { return open_parent_folder(route, failure); });
+    close_or_keep_as_spare(std::exchange(route, std::move(up)));
+    if (!route.is_open()) {
+      return false;
+    }
+  }
+  folder_identity identity;
+  if (!target.identity_known || !read_folder_identity(route, &identity) ||
+      identity != target.identity) {
+    return false;
+  }
+  target.handle = std::move(route);
+  held_.note_open_at(stack_.size() - 1);
+  return true;
+}
+
+// Opens the top frame's folder from the open frame at anchor by the names of
+// the folders between, and puts it in the top frame unless it is known to be
+// another folder than the one closed there.
+bool walker::open_by_names(std::size_t anchor, folder_error& error) {
+  const std::size_t target = stack_.size() - 1;
+  folder_handle reached;
+  for (std::size_t level = anchor + 1; level <= target; ++level) {
+    const folder_handle& from = level == anchor + 1 ? stack_[anchor].handle : reached;
+    const folder_node* folder = stack_[level].folder;
+    folder_handle next = open_making_room(
+        walk_step::open_again, folder->name.data(), anchor, folder, error,
+        [&](folder_error* failure) { return open_subfolder(from, folder->name.data(), failure); });
+    close_or_keep_as_spare(std::exchange(reached, std::move(next)));
+    if (!reached.is_open()) {
+      return false;
+    }
+  }
+  walk_frame& frame = stack_[target];
+  folder_identity identity;
+  if (frame.identity_known &&
+      (!read_folder_identity(reached, &identity) || identity != frame.identity)) {
+    close_or_keep_as_spare(std::move(reached));
+    return false;
+  }
+  frame.handle = std::move(reached);
+  held_.note_open_at(target);
+  return true;
+}
+
+// Moves shallowest_pending_ up past the frames with no subfolders left to
+// walk, closing those that were kept open only to hand work over from.
+void walker::close_finished_kept_frames() {
+  while (shallowest_pending_ < stack_.size() && !stack_[shallowest_pending_].has_pending()) {
+    close_kept_frame(shallowest_pending_);
+    ++shallowest_pending_;
+  }
+}
+
+// Closes the frame at index when it was open only to hand work over from and
+// has none left, so that it does not hold a descriptor beyond the budget
+// until the walk climbs back to it. The bottom frame stays open.
+void walker::close_kept_frame(std::size_t index) {
+  walk_frame& candidate = stack_[index];
+  if (pool_ != nullptr && index > 0 && index + 1 < stack_.size() &&
+      index < held_.shallowest_open() && candidate.handle.is_open()) {
+    candidate.handle.close();
+    held_.closed();
+  }
+}
+
+// At the end of a piece of work: tells the pool whether this walker's last
+// hand-over in it only moved the walk to another walker.
+void walker::report_hand_over() {
+  if (handed_at_) {
+    pool_->hand_over_ended(walk_now() - *handed_at_ < HAND_OVER_INTERVAL);
+  }
+}
+
+// Hands part of this walker's pending subfolders to an idle walker: those
+// of the shallowest frame that has any, which are the last this walker
+// would walk and, near the top of the tree, the largest share of the work.
+// Only a frame that is open is handed over, with a duplicate of its handle,
+// so that the taker never has to find its folder again. The pool's lock is
+// taken only when there is work to give, and when the pool does not take it
+// (no walker is idle any more, or no budget or descriptor is left for a
+// task), the next offer waits for the interval, so that a walker does not
+// take the lock at every folder in vain.
+void walker::offer_work() {
+  close_finished_kept_frames();
+  if (shallowest_pending_ >= stack_.size() || !stack_[shallowest_pending_].handle.is_open()) {
+    return;
+  }
+  if (shallowest_pending_ + 1 == stack_.size() && stack_.back().pending() < 2) {
+    return;  // its one subfolder left is what this walker opens next
+  }
+  const bool handed =
+      pool_->offer(rows_segment_, [this](walk_task& task) { return split_off(task); });
+  const auto now = walk_now();
+  if (handed) {
+    handed_at_ = now;
+  }
+  next_hand_over_ = now + pool_->hand_over_interval();
+}
+
+// Moves the subfolders to hand over from the shallowest pending frame into
+// task; the top frame keeps the first half, which this walker opens next.
+// Nothing is taken from the frame until the budget and the descriptors for
+// the task are secured.
+bool walker::split_off(walk_task& task) {
+  const std::size_t index = shallowest_pending_;
+  walk_frame& giver = stack_[index];
+  std::size_t split = giver.next;
+  if (index + 1 == stack_.size()) {
+    if (giver.pending() < 2) {
+      return false;
+    }
+    split += giver.pending() / 2;
+  }
+  if (!budget_.try_reserve()) {
+    return false;
+  }
+  observe(walk_step::duplicate);
+  folder_handle handle = duplicate_folder(giver.handle);
+  folder_handle spare = handle.is_open() ? duplicate_folder(giver.handle) : folder_handle();
+  if (!spare.is_open()) {
+    budget_.release();
+    return false;
+  }
+  task.spare = std::move(spare);
+  task.first.handle = std::move(handle);
+  task.first.folder = giver.folder;
+  const auto from = giver.subfolders.begin() + static_cast<std::ptrdiff_t>(split);
+  task.first.subfolders.assign(from, giver.subfolders.end());
+  giver.subfolders.erase(from, giver.subfolders.end());
+  return true;
+}
