@@ -80,6 +80,15 @@ class window_input_test : public gui_test {
 
   std::string tooltip_state() { return eval({"wm", "state", window->tooltip.toplevel}); }
 
+  // Moves the screen's pointer to x y of widget as well as telling the
+  // widget, so that no crossing event of the real pointer, wherever the
+  // window manager put the window, hides a tooltip the test waits for.
+  void rest_pointer_on(const std::string& widget, const std::string& x, const std::string& y) {
+    eval({"event", "generate", widget, "<Motion>", "-warp", "1", "-x", x, "-y", y});
+    eval({"update"});
+    eval({"event", "generate", widget, "<Motion>", "-x", x, "-y", y});
+  }
+
   void hover(const std::string& row) {
     const auto [x, y] = row_point(row);
     eval({"event", "generate", window->treeview, "<Motion>", "-x", x, "-y", y});
@@ -370,7 +379,7 @@ TEST_F(window_input_test, headings_and_totals_explain_themselves) {
     SCOPED_TRACE(heading.column);
     const std::string x = std::to_string(heading.x);
     ASSERT_EQ(eval({window->treeview, "identify", "region", x, "5"}), "heading");
-    eval({"event", "generate", window->treeview, "<Motion>", "-x", x, "-y", "5"});
+    rest_pointer_on(window->treeview, x, "5");
     wait_ms(TOOLTIP_DELAY_MS + 300);
     EXPECT_EQ(tooltip_state(), "normal");
     EXPECT_EQ(eval({window->tooltip.label, "cget", "-text"}), heading_tooltip_text(heading.column));
@@ -383,7 +392,7 @@ TEST_F(window_input_test, headings_and_totals_explain_themselves) {
 
   // Before a Browse the empty totals have nothing to say.
   const std::string& count_label = window->total_file_count_label;
-  eval({"event", "generate", count_label, "<Motion>", "-x", "1", "-y", "1"});
+  rest_pointer_on(count_label, "1", "1");
   wait_ms(TOOLTIP_DELAY_MS + 300);
   EXPECT_EQ(tooltip_state(), "withdrawn");
 
@@ -392,7 +401,7 @@ TEST_F(window_input_test, headings_and_totals_explain_themselves) {
   browse(tree.path() / "a {b} $c" / ".." / "a {b} $c");
   for (const std::string* label : {&window->total_file_count_label, &window->total_size_label}) {
     SCOPED_TRACE(*label);
-    eval({"event", "generate", *label, "<Motion>", "-x", "2", "-y", "2"});
+    rest_pointer_on(*label, "2", "2");
     wait_ms(TOOLTIP_DELAY_MS + 300);
     EXPECT_EQ(tooltip_state(), "normal");
     // The folder as the chooser gave it, not as the file system would spell it.
