@@ -7,15 +7,8 @@
 # an installer of the same or a higher version replaces an installed one.
 set -euo pipefail
 
-folder=$(cd "$1" && pwd)
-version=$2
-output=$3
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-root=$(cd "$here/../.." && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-case $output in /*) ;; *) output="$PWD/$output" ;; esac
+# shellcheck source=installer_arguments.sh
+source "$(dirname "${BASH_SOURCE[0]}")/installer_arguments.sh"
 
 # wixl takes source files by paths relative to the .wxs files, so both
 # sources and links to the inputs sit in one scratch folder.

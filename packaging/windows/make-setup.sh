@@ -8,15 +8,8 @@
 # (three numbers).
 set -euo pipefail
 
-folder=$(cd "$1" && pwd)
-version=$2
-output=$3
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-root=$(cd "$here/../.." && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-case $output in /*) ;; *) output="$PWD/$output" ;; esac
+# shellcheck source=installer_arguments.sh
+source "$(dirname "${BASH_SOURCE[0]}")/installer_arguments.sh"
 
 windows_path() { printf '%s' "${1//\//\\}"; }
 # NSIS strings are in double quotes, where $ starts a variable ($$ is one $).

@@ -501,7 +501,7 @@ TEST(scan_folder, an_unsearchable_folder_loses_no_sibling_under_any_budget) {
               const std::string what = "nofile " + std::to_string(limit) + ", budget " +
                                        (budget == 0 ? "default" : std::to_string(budget)) + ", " +
                                        std::to_string(threads) + " walker(s)";
-              const child_report inner = run_in_child(
+              child_report inner = run_in_child(
                   [&]() -> child_report {
                     const rlimit set{limit, limit};
                     if (::setrlimit(RLIMIT_NOFILE, &set) != 0) {
