@@ -40,7 +40,8 @@ std::string tcl_text(const std::string& native) {
 
 std::string settings_folder() {
   const char* config = std::getenv("XDG_CONFIG_HOME");
-  // The base directory specification ignores a relative or empty value.
+  // XDG_CONFIG_HOME counts only when it is an absolute path; a relative or
+  // empty value means the default, ~/.config.
   std::string base = config != nullptr && config[0] == '/' ? std::string(config) : std::string();
   if (base.empty()) {
     const std::string home = home_folder();
