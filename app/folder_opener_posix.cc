@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -25,10 +26,14 @@ bool open_in_file_manager(const std::string& folder, const std::string& opener) 
   if (posix_spawnp(&child, program.data(), nullptr, nullptr, argv, environ) != 0) return false;
   // The opener may outlive its start by as long as the file manager runs;
   // a thread of its own waits for it, so that it leaves no zombie and the
-  // window never waits.
-  std::thread([child] {
-    int status = 0;
-    waitpid(child, &status, 0);
-  }).detach();
+  // window never waits. Without a thread (the process is at its limit) the
+  // opener still runs; it stays unreaped until the program ends.
+  try {
+    std::thread([child] {
+      int status = 0;
+      waitpid(child, &status, 0);
+    }).detach();
+  } catch (const std::system_error&) {
+  }
   return true;
 }
