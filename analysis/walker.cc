@@ -412,10 +412,11 @@ void walker::report_hand_over() {
 // would walk and, near the top of the tree, the largest share of the work.
 // Only a frame that is open is handed over, with a duplicate of its handle,
 // so that the taker never has to find its folder again. The pool's lock is
-// taken only when there is work to give, and when the pool does not take it
-// (no walker is idle any more, or no budget or descriptor is left for a
-// task), the next offer waits for the interval, so that a walker does not
-// take the lock at every folder in vain.
+// not taken when the only subfolder left is the one this walker opens next;
+// otherwise, whether or not the pool took work (no walker may be idle any
+// more, or no budget or descriptor left for a task), the next offer waits
+// for the interval, so that a walker does not take the lock at every folder
+// in vain.
 void walker::offer_work() {
   close_finished_kept_frames();
   if (shallowest_pending_ >= stack_.size() || !stack_[shallowest_pending_].handle.is_open()) {
@@ -442,10 +443,7 @@ bool walker::split_off(walk_task& task) {
   walk_frame& giver = stack_[index];
   std::size_t split = giver.next;
   if (index + 1 == stack_.size()) {
-    if (giver.pending() < 2) {
-      return false;
-    }
-    split += giver.pending() / 2;
+    split += giver.pending() / 2;  // offer_work saw to it that there are two or more
   }
   if (!budget_.try_reserve()) {
     return false;

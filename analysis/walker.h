@@ -88,7 +88,6 @@ class walker {
   void find_again(folder_handle& route, std::size_t route_index);
   bool climb_by_parents(folder_handle& route, std::size_t route_index, folder_error& error);
   bool open_by_names(std::size_t anchor, folder_error& error);
-  bool is_the_folder_left(const folder_handle& found, const walk_frame& frame) const;
   void close_finished_kept_frames();
   std::size_t hand_over_frame() const { return pool_ == nullptr ? NO_FRAME : shallowest_pending_; }
   void close_kept_frame(std::size_t index);
