@@ -24,6 +24,7 @@
 
 #include "analysis/dir_reader.h"
 #include "analysis/size_text.h"
+#include "analysis/walk_sizing.h"
 #include "tests/analysis/scan_fixture.h"
 #include "tests/analysis/scan_outcome.h"
 #include "tests/support/child_process.h"
@@ -681,7 +682,7 @@ TEST(scan_folder, sums_past_two_to_the_64_do_not_wrap) {
 // sums in 128 bits too. The walker that lists it is held until the others
 // are idle, and then until one of them helps.
 TEST(scan_folder, a_shared_sizing_sums_past_two_to_the_64) {
-  constexpr int FILES = 8200;
+  constexpr int FILES = static_cast<int>(SHARED_SIZING_MIN) + 8;
   constexpr std::int64_t SIZE = std::int64_t{1} << 62;
   tmpfs_folder tree;
   if (tree.path().empty()) {
@@ -697,6 +698,7 @@ TEST(scan_folder, a_shared_sizing_sums_past_two_to_the_64) {
   {
     const held_walkers held(4);
     outcome = scan(tree.path(), 4);
+    EXPECT_GT(held.helped(), 0) << "no other walker took a batch of the sizing";
   }
   ASSERT_EQ(outcome.rows.size(), 1u);
   EXPECT_EQ(byte_sum_text(outcome.rows.front().result.total_size), byte_sum_text(expected));

@@ -163,6 +163,11 @@ int held_walkers::handed_on() const {
   return handed_on_;
 }
 
+int held_walkers::helped() const {
+  const std::lock_guard lock(mutex_);
+  return helpers_;
+}
+
 bool held_walkers::may_go(std::thread::id self, walk_step step) const {
   if (gave_up_) {
     return true;

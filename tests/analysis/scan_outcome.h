@@ -86,6 +86,8 @@ class held_walkers {
   std::size_t busy_walkers() const;
   // Hand-overs of work by walkers that were handed their own work.
   int handed_on() const;
+  // Batches of a shared sizing taken by walkers other than its owner.
+  int helped() const;
 
  private:
   void on_step(walk_step step);

@@ -49,6 +49,9 @@ printf 'garbage' >gui_settings.json
 placed=$(run_and_report)
 [[ $(cat run.out) == 'Error loading window settings: '* ]] || fail "no load message: $(cat run.out)"
 read -r x y <<<"$placed"
+# A frame left at 0,0 could not tell a saved place from the fault of saving
+# Tk's +0+0.
+[[ -n ${LAUNCHER:-} || $placed != "0 0" ]] || fail "the manager left the window at 0,0"
 saved=$(cat gui_settings.json)
 expected="{\"width\": 800, \"height\": 600, \"x\": $x, \"y\": $y}"
 if [[ -n ${LAUNCHER:-} ]]; then
