@@ -10,6 +10,9 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
+# The windows start in a scratch folder: the build folder is made absolute.
+mkdir -p "$build"
+build=$(cd "$build" && pwd)
 for tool in Xvfb openbox import; do
   command -v "$tool" >/dev/null || { echo "screenshots.sh needs $tool" >&2; exit 1; }
 done
