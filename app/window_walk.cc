@@ -155,16 +155,15 @@ void serve_walk(running_walk& job) {
 }
 
 // The one guard of a walk: takes the input lock, the event source and the
-// walking mark, runs serve, and gives all of them back on every way out of
-// it; anything serve throws becomes the walk's failure. (A function, not a
-// destructor, since giving them back calls Tcl.)
-void hold_window_during(window_walk& walk, running_walk& job,
-                        void (*serve)(running_walk&)) noexcept {
+// walking mark, serves the walk, and gives all of them back on every way
+// out of it; anything serving throws becomes the walk's failure. (A
+// function, not a destructor, since giving them back calls Tcl.)
+void hold_window_during(window_walk& walk, running_walk& job) noexcept {
   lock_input(walk);
   Tcl_CreateEventSource(walk_setup, walk_check, &job);
   walk.walking = true;
   try {
-    serve(job);
+    serve_walk(job);
   } catch (...) {
     job.outcome.failure = current_failure();
   }
@@ -179,7 +178,7 @@ walk_outcome run_walk(window_walk& walk, const scan_function& scan, const std::s
   running_walk job;
   job.scan = &scan;
   job.folder = folder;
-  hold_window_during(walk, job, serve_walk);
+  hold_window_during(walk, job);
   return std::move(job.outcome);
 }
 
