@@ -10,11 +10,8 @@
 
 std::optional<frame_position> mapped_frame_position(Tcl_Interp* interp, const std::string& root) {
   Tk_Window window = Tk_NameToWindow(interp, root.c_str(), Tk_MainWindow(interp));
-  if (window == nullptr) {
-    Tcl_ResetResult(interp);
-    return std::nullopt;
-  }
-  if (!Tk_IsMapped(window) || eval_texts(interp, {"wm", "frame", root}) != TCL_OK) {
+  if (window == nullptr || !Tk_IsMapped(window) ||
+      eval_texts(interp, {"wm", "frame", root}) != TCL_OK) {
     Tcl_ResetResult(interp);
     return std::nullopt;
   }

@@ -249,6 +249,11 @@ failure open_locked(const fs::path& target, native_file& file) {
   return std::nullopt;
 }
 
+// The folder that holds file, the current one for a bare name.
+fs::path folder_of(const fs::path& file) {
+  return file.has_parent_path() ? file.parent_path() : fs::path(".");
+}
+
 // Temporary names are FILE.tmp-PID-N. A process killed between naming its
 // temporary file and renaming it leaves one behind (where nameless files are
 // not available, for the whole save); any later save removes those whose
@@ -315,7 +320,7 @@ failure write_settings_file(const fs::path& target, const std::string& text) {
   }
 
   static std::atomic<unsigned long> temporary_count{0};
-  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  const fs::path folder = folder_of(target);
   const std::string prefix =
       target.filename().string() + ".tmp-" + std::to_string(current_process_id()) + "-";
   fs::path temporary_path;
@@ -391,8 +396,7 @@ failure replace_settings_file(const std::string& text) {
   // The settings are saved, replaced or in place; tidying up after others
   // is only worth a try.
   try {
-    remove_leftovers(target.has_parent_path() ? target.parent_path() : fs::path("."),
-                     target.filename());
+    remove_leftovers(folder_of(target), target.filename());
   } catch (const std::exception&) {
   }
   return std::nullopt;
