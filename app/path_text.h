@@ -28,7 +28,8 @@ std::string display_text(std::string_view native);
 bool shows_as_itself(std::string_view native);
 
 // Returns the native path that display_text showed as text: each \xHH (HH
-// upper-case hex) becomes the byte HH, everything else stays as it is.
+// upper-case hex) becomes the byte HH, everything else stays as it is. The
+// tests read texts back with it; the window keeps each row's native bytes.
 std::string native_from_display_text(std::string_view text);
 
 // Returns the native path bytes that the file system knows by the path text
