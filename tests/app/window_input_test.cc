@@ -544,9 +544,23 @@ class x_input {
     XTestFakeButtonEvent(display_, button, False, CurrentTime);
   }
 
-  // Returns once the server has handled every request made so far, so that
-  // the input is on its way to the window.
-  void sync() { XSync(display_, False); }
+  // Returns once the server has handled every request made so far and the
+  // pointer is free, so that the input is on its way to the window. A
+  // window manager takes each click first, through a grab of its own, and
+  // replays it to the window when it gets round to it: until then no other
+  // client can grab the pointer. Gives up after 20 s.
+  void sync() {
+    XSync(display_, False);
+    const Window root = DefaultRootWindow(display_);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (XGrabPointer(display_, root, False, 0, GrabModeAsync, GrabModeAsync, None, None,
+                        CurrentTime) != GrabSuccess &&
+           std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    XUngrabPointer(display_, CurrentTime);
+    XSync(display_, False);
+  }
 
  private:
   void key_event(KeySym key, Bool press) {
