@@ -173,7 +173,12 @@ struct scan_options {
 // path text), replaces the contents of directory_results with one entry per
 // folder that directly holds at least one file, and returns the totals.
 // A folder below the top that cannot be listed is skipped with its subtree,
-// and a file that cannot be sized adds 0 bytes but still counts.
+// and a file that cannot be sized adds 0 bytes but still counts. When the
+// tree changes during the walk, a folder that is gone, or is another folder
+// (device and inode differ), when the walk comes to it is skipped with what
+// is left of it: before it is listed, its whole subtree; after, when it was
+// closed to keep within the budget and cannot be found again, its
+// subfolders still to walk.
 // On POSIX systems path texts are the file system's own bytes; on Windows
 // they are UTF-8.
 //
@@ -185,11 +190,10 @@ struct scan_options {
 // number of folders, not with their depth.
 //
 // Throws std::system_error, naming the folder and the system's reason, when
-// the top folder cannot be opened or listed, when a folder cannot be opened
-// or listed for want of descriptors or memory that no walker can give back,
-// or when a folder closed for the budget, with subfolders still to walk,
-// cannot be found again (moved or made unsearchable meanwhile): the rows
-// would be incomplete. directory_results is then unspecified. Throws
+// the top folder cannot be opened or listed, or when a folder cannot be
+// opened or listed (or found again) for want of descriptors or memory that
+// no walker can give back: the walk itself cannot go on, and the rows would
+// be incomplete. directory_results is then unspecified. Throws
 // std::bad_alloc when memory runs out, and scan_cancelled when
 // options.cancel was set.
 scan_totals scan_folder(const std::string& folder_path, folder_row_list& directory_results,

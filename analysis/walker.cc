@@ -287,26 +287,32 @@ folder_error walker::list(const folder_handle& folder, const folder_node* node) 
 
 // Leaves the top frame, whose subtrees are all walked, and the frames above
 // it that have nothing left either. The frame left on top, if any, has
-// subfolders still to walk; when its handle was closed, it is found again.
+// subfolders still to walk; when its handle was closed, it is found again,
+// or else left with them, and the climb goes on.
 void walker::climb() {
   folder_handle route = std::move(stack_.back().handle);
   std::size_t route_index = stack_.size() - 1;
   stack_.pop_back();
-  while (!stack_.empty() && !stack_.back().has_pending()) {
-    walk_frame& finished = stack_.back();
-    if (finished.handle.is_open()) {
-      close_or_keep_as_spare(std::exchange(route, std::move(finished.handle)));
-      route_index = stack_.size() - 1;
+  for (;;) {
+    while (!stack_.empty() && !stack_.back().has_pending()) {
+      walk_frame& finished = stack_.back();
+      if (finished.handle.is_open()) {
+        close_or_keep_as_spare(std::exchange(route, std::move(finished.handle)));
+        route_index = stack_.size() - 1;
+      }
+      stack_.pop_back();
     }
-    stack_.pop_back();
+    held_.note_open_at(stack_.size());
+    shallowest_pending_ = std::min(shallowest_pending_, stack_.size());
+    if (stack_.empty() || stack_.back().handle.is_open()) {
+      close_or_keep_as_spare(std::move(route));
+      return;
+    }
+    if (find_again(route, route_index)) {
+      return;
+    }
+    stack_.pop_back();  // skipped, as a folder is that vanished before it was opened
   }
-  held_.note_open_at(stack_.size());
-  shallowest_pending_ = std::min(shallowest_pending_, stack_.size());
-  if (stack_.empty() || stack_.back().handle.is_open()) {
-    close_or_keep_as_spare(std::move(route));
-    return;
-  }
-  find_again(route, route_index);
 }
 
 // Opens the top frame's folder again, which was closed to keep within the
@@ -317,10 +323,13 @@ void walker::climb() {
 // has a subfolder to walk, that is one open where the names would take one
 // per level from the nearest open frame). A folder reached through ".." is
 // taken only when it is the folder that was closed; one reached by names
-// also when that could not be told. When neither way finds it (moved, or
-// made unsearchable, while the walk was below it), the scan fails rather
-// than skip the subfolders still to walk.
-void walker::find_again(folder_handle& route, std::size_t route_index) {
+// also when that could not be told. Closes route either way. False when
+// neither way finds it: it was moved, removed or made unsearchable, or
+// another folder took its place, while the walk was below it; its
+// subfolders still to walk are then skipped, as the subtree of a folder
+// that vanished before it was opened is. Running out of descriptors or
+// memory still fails the scan (open_making_room).
+bool walker::find_again(folder_handle& route, std::size_t route_index) {
   const std::size_t target = stack_.size() - 1;
   std::optional<std::size_t> anchor;
   for (std::size_t i = target; i-- > 0;) {
@@ -333,18 +342,14 @@ void walker::find_again(folder_handle& route, std::size_t route_index) {
   const std::size_t by_parents = route.is_open() ? route_index - target : SIZE_MAX;
   folder_error error;
   bool found = false;
-  if (!anchor || by_names > by_parents) {
+  if (route.is_open() && (!anchor || by_names > by_parents)) {
     found = climb_by_parents(route, route_index, error);
   }
   close_or_keep_as_spare(std::exchange(route, folder_handle()));
   if (!found && anchor) {
     found = open_by_names(*anchor, error);
   }
-  if (!found) {
-    fail_scan(
-        "cannot find folder again", stack_[target].folder,
-        error.reason ? error.reason : std::make_error_code(std::errc::no_such_file_or_directory));
-  }
+  return found;
 }
 
 // Climbs from route, the folder of the frame at route_index, to the top

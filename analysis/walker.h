@@ -90,7 +90,7 @@ class walker {
   byte_sum size_files(const folder_handle& folder, std::uint64_t file_count);
   folder_error list(const folder_handle& folder, const folder_node* node);
   void climb();
-  void find_again(folder_handle& route, std::size_t route_index);
+  bool find_again(folder_handle& route, std::size_t route_index);
   bool climb_by_parents(folder_handle& route, std::size_t route_index, folder_error& error);
   bool open_by_names(std::size_t anchor, folder_error& error);
   void close_finished_kept_frames();

@@ -12,9 +12,11 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -418,6 +420,31 @@ TEST(scan_folder, folder_opens_grow_with_the_folders_on_a_deep_chain) {
   }
 }
 
+// A name for a folder beside the next level of a chain that this file
+// system lists before the next level ("c"), or after it, when the side
+// folder is made first, as temp_tree::chain's every_level does; "" when no
+// name tried is. Probes in folders "probe..." of tree.
+std::string side_folder_name(const temp_tree& tree, bool listed_before) {
+  for (int i = 0; i < 64; ++i) {
+    const std::string number = std::to_string(i);
+    const std::string probe = "probe" + number;
+    const std::string candidate = "s" + number;
+    tree.folder(probe);
+    tree.folder(probe + "/" + candidate);
+    tree.folder(probe + "/c");
+    const folder_handle folder = open_top_folder(tree.path(probe));
+    folder_listing listing;
+    if (!list_folder(folder, &listing) || listing.entries.size() != 2) {
+      ADD_FAILURE() << "cannot list " << tree.path(probe);
+      return "";
+    }
+    if ((listing.name(listing.entries.front()) == candidate) == listed_before) {
+      return candidate;
+    }
+  }
+  return "";
+}
+
 // A chain of 1,000 levels whose next level is listed after the folder beside
 // it, so that at every level a walker has the rest of the chain to hand over
 // to an idle one while it walks the side folder: each such hand-over only
@@ -427,23 +454,7 @@ TEST(scan_folder, folder_opens_grow_with_the_folders_on_a_deep_chain) {
 TEST(scan_folder, a_chain_is_not_handed_over_at_every_level) {
   constexpr int DEPTH = 1000;
   temp_tree tree;
-  // The side folder is made before the next level, as chain() does; pick a
-  // name that this file system lists before the next level's.
-  std::string side;
-  for (int i = 0; i < 64 && side.empty(); ++i) {
-    const std::string probe = "probe" + std::to_string(i);
-    const std::string candidate = "s" + std::to_string(i);
-    const std::string probe_side = probe + "/" += candidate;
-    tree.folder(probe);
-    tree.folder(probe_side);
-    tree.folder(probe + "/c");
-    const folder_handle folder = open_top_folder(tree.path(probe));
-    folder_listing listing;
-    ASSERT_TRUE(list_folder(folder, &listing));
-    if (listing.name(listing.entries.front()) == candidate) {
-      side = candidate;
-    }
-  }
+  const std::string side = side_folder_name(tree, true);
   if (side.empty()) {
     GTEST_SKIP() << "this file system lists no side folder before the chain";
   }
@@ -536,75 +547,145 @@ TEST(scan_folder, an_unsearchable_folder_loses_no_sibling_under_any_budget) {
   fail_on(report);
 }
 
-// A folder swapped for another while the walk is below it, with subfolders
-// still to walk and closed meanwhile: the walk, coming back up, finds by its
-// name a folder that is not the one it left, and the scan fails, naming it,
-// rather than skip the subfolders left or list the other folder's contents
-// under the old folder's path.
-TEST(scan_folder, a_folder_swapped_during_the_walk_fails_the_scan) {
-  temp_tree tree;
-  tree.folder("top");
-  tree.folder("top/a");
-  for (const char* side : {"s0", "s1", "s2", "s3", "s4"}) {
-    tree.folder(std::string("top/a/") + side);
-    tree.file(std::string("top/a/") + side + "/f", 1);
-  }
-  // The chain goes below the subfolder listed first, so that the others are
-  // still to be walked, from a folder closed meanwhile, when the walk comes
-  // back up.
-  std::string first;
-  {
-    const folder_handle a = open_top_folder(tree.path("top/a"));
-    folder_listing listing;
-    ASSERT_TRUE(list_folder(a, &listing));
-    first = listing.name(listing.entries.front());
-  }
-  const std::string chain = tree.chain("top/a/" + first, "c", 30);
-  tree.folder(chain + "/bottom");
+// The folder renamed into place of one that the walk is below.
+void put_folder(const temp_tree& tree, const std::string& from, const std::string& to) {
+  EXPECT_EQ(::rename(tree.path(from).c_str(), tree.path(to).c_str()), 0)
+      << from << " -> " << to << ": " << std::strerror(errno);
+}
 
-  {
-    const unsigned threads = 1;
-    std::atomic<int> found_again_by_name{0};
-    bool swapped = false;
-    walk_observer observer = [&](walk_step kind, const char* name) {
-      if (swapped && kind == walk_step::open_again) {
+// Makes folder (relative) with a file "other" of 777 bytes.
+void folder_with_other_file(const temp_tree& tree, const std::string& folder) {
+  tree.folder(folder);
+  tree.file(folder + "/other", 777);
+}
+
+// A folder with subfolders still to walk, closed to keep within the budget
+// while the walk is below it, that cannot be found again when the walk
+// comes back up: moved out of the tree, or swapped for another folder that
+// holds what was below it on the walk's way down and folders of the same
+// names as those still to walk. Found again by its names (from the top,
+// which stays open), or through ".." from the folder the walk leaves (a
+// chain whose every level has a side folder still to walk, and a budget of
+// three, so that the levels above are closed): the folder is skipped with
+// what is left of it, as one that vanished before it was opened is; the
+// other folder's contents are never listed under its path, every other row
+// is that of the walk of the unchanged tree, and the scan does not fail.
+TEST(scan_folder, a_folder_swapped_during_the_walk_is_skipped_with_what_is_left_of_it) {
+  struct swap_case {
+    const char* what;
+    bool through_parents;  // else found again by names
+    bool replaced;         // else moved out of the tree
+  };
+  for (const swap_case c : {swap_case{"swapped, found by names", false, true},
+                            swap_case{"moved away, found by names", false, false},
+                            swap_case{"swapped, found through ..", true, true}}) {
+    temp_tree tree;
+    tree.folder("top");
+    for (const char* beside : {"top/b", "top/z"}) {
+      tree.folder(beside);
+      tree.file(std::string(beside) + "/f", 1);
+    }
+    std::string swapped;            // the folder the walk cannot find again
+    std::string below;              // its subfolder the walk is in when it is swapped
+    std::string at;                 // the swap is made at the open of this
+    walk_step step;                 // ... at this step
+    std::vector<std::string> left;  // swapped's subfolders still to walk, with a file each
+    if (!c.through_parents) {
+      // A chain below a's subfolder listed first, so that the others are
+      // still to walk, from a folder closed meanwhile, when the walk comes
+      // back up; the swap is made at the bottom of the chain.
+      tree.folder("top/a");
+      for (const char* side : {"s0", "s1", "s2", "s3", "s4"}) {
+        tree.folder(std::string("top/a/") + side);
+        tree.file(std::string("top/a/") + side + "/f", 1);
+      }
+      const folder_handle a = open_top_folder(tree.path("top/a"));
+      folder_listing listing;
+      ASSERT_TRUE(list_folder(a, &listing));
+      const std::string first(listing.name(listing.entries.front()));
+      for (std::size_t i = 1; i < listing.entries.size(); ++i) {
+        left.emplace_back(listing.name(listing.entries[i]));
+      }
+      const std::string chain = tree.chain("top/a/" + first, "c", 30);
+      tree.folder(chain + "/bottom");
+      swapped = "top/a";
+      below = "top/a/" + first;
+      at = "bottom";
+      step = walk_step::open_subfolder;
+    } else {
+      // A chain of 12 levels, each with a side folder listed after the next
+      // level: climbing from level 12, the walk finds level 11 again
+      // through "..", and the swap is made just before.
+      const std::string side = side_folder_name(tree, false);
+      if (side.empty()) {
+        GTEST_SKIP() << "this file system lists no side folder after the chain";
+      }
+      tree.chain("top", "c", 12, [&](int, int fd) {
+        ASSERT_EQ(::mkdirat(fd, side.c_str(), 0755), 0);
+        const int file = ::openat(fd, (side + "/f").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(file, 0);
+        ::close(file);
+      });
+      swapped = "top";
+      for (int level = 1; level <= 11; ++level) {
+        swapped += "/c";
+      }
+      below = swapped + "/c";
+      left = {side};
+      at = "..";
+      step = walk_step::open_parent;
+    }
+    const scan_outcome unchanged = scan(tree.path("top"), 1);
+    scan_outcome expected;
+    for (const folder_row& row : unchanged.rows) {
+      bool lost = false;
+      for (const std::string& gone : left) {
+        lost = lost || row.path() == tree.path(swapped + "/" + gone);
+      }
+      if (!lost) {
+        expected.rows.add(row.path(), row.result);
+        expected.totals.total_file_count += row.result.file_count;
+        expected.totals.total_size += row.result.total_size;
+      }
+    }
+    ASSERT_EQ(expected.rows.size() + left.size(), unchanged.rows.size()) << c.what;
+
+    int found_again_by_name = 0;
+    bool swap_made = false;
+    const walk_observer observer = [&](walk_step kind, const char* name) {
+      if (swap_made && kind == walk_step::open_again) {
         ++found_again_by_name;
       }
-      if (swapped || kind != walk_step::open_subfolder || std::string(name) != "bottom") {
+      if (swap_made || kind != step || std::string(name) != at) {
         return;
       }
-      // Move "a" away and put another folder in its place, holding what was
-      // below "a" on the walk's way down and folders of the same names.
-      swapped = true;
-      EXPECT_EQ(::rename(tree.path("top/a").c_str(), tree.path("old_a").c_str()), 0);
-      EXPECT_EQ(::mkdir(tree.path("top/a").c_str(), 0755), 0);
-      EXPECT_EQ(::rename(tree.path("old_a/" + first).c_str(), tree.path("top/a/" + first).c_str()),
-                0);
-      for (const char* side : {"s0", "s1", "s2", "s3", "s4"}) {
-        const std::string folder = tree.path(std::string("top/a/") + side);
-        if (::mkdir(folder.c_str(), 0755) == 0) {
-          const int file =
-              ::open((folder + "/other").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-          EXPECT_GE(file, 0);
-          EXPECT_EQ(::ftruncate(file, 777), 0);
-          ::close(file);
+      swap_made = true;
+      put_folder(tree, swapped, "old");
+      if (c.replaced) {
+        folder_with_other_file(tree, swapped);
+        put_folder(tree, "old/" + below.substr(swapped.size() + 1), below);
+        for (const std::string& gone : left) {
+          folder_with_other_file(tree, swapped + "/" + gone);
         }
       }
     };
+    scan_options options = with_threads(1);
+    if (c.through_parents) {
+      options.open_folder_budget = 3;
+    }
     set_walk_observer(&observer);
-    folder_row_list rows;
+    scan_outcome actual;
     try {
-      scan_folder(tree.path("top"), rows, with_threads(threads));
-      ADD_FAILURE() << threads << " thread(s): the scan did not fail";
+      actual.totals = scan_folder(tree.path("top"), actual.rows, options);
     } catch (const std::system_error& error) {
-      EXPECT_EQ(std::string(error.what())
-                    .rfind("cannot find folder again \"" + tree.path("top/a") + "\": ", 0),
-                0u)
-          << error.what();
+      ADD_FAILURE() << c.what << ": " << error.what();
     }
     set_walk_observer(nullptr);
-    ASSERT_TRUE(swapped) << "the walk never reached the bottom of the chain";
-    EXPECT_GT(found_again_by_name.load(), 0) << "the walk did not look for \"a\" by its name";
+    ASSERT_TRUE(swap_made) << c.what << ": the walk never came to the swap";
+    EXPECT_EQ(actual, expected) << c.what << "\nscan:\n"
+                                << describe(actual) << "expected:\n"
+                                << describe(expected);
+    EXPECT_GT(found_again_by_name, 0) << c.what << ": the walk did not look for it by its names";
   }
 }
 
@@ -689,7 +770,8 @@ TEST(scan_folder, a_shared_sizing_sums_past_two_to_the_64) {
     GTEST_SKIP() << "no tmpfs at /dev/shm to make the files in";
   }
   for (int i = 0; i < FILES; ++i) {
-    if (!tree.sparse_file("f" + std::to_string(i), SIZE)) {
+    const std::string number = std::to_string(i);  // "f" + to_string: a false -Wrestrict of GCC 12
+    if (!tree.sparse_file("f" + number, SIZE)) {
       GTEST_SKIP() << "/dev/shm takes no file of 2^62 bytes";
     }
   }
