@@ -1,7 +1,8 @@
 // The platform seam of the folder walk: opening folders, listing their
 // entries with their kind, and sizing files. The walk itself (order, path
-// joining, counting, totals, threads) lives in folder_scan.cc; each platform
-// provides these calls in its own dir_reader_<platform>.cc.
+// texts, counting, totals, threads) is built on them in folder_scan.cc and
+// the parts it opens with; each platform provides these calls in its own
+// dir_reader_<platform>.cc.
 #pragma once
 
 #include <cstdint>

@@ -26,7 +26,6 @@
 #include <vector>
 
 #include "analysis/walk_budget.h"
-#include "analysis/walk_hooks.h"
 #include "analysis/walk_pool.h"
 #include "analysis/walker.h"
 
@@ -35,14 +34,11 @@ namespace {
 constexpr unsigned MAX_WALKERS = 16;
 static_assert(MAX_WALKERS <= scan_progress::WALKERS, "every walker counts on its own");
 
-const walk_observer* test_observer = nullptr;
-const walk_clock* test_clock = nullptr;
-
 scan_totals scan_in_parallel(const std::string& folder_path, folder_row_list& rows,
                              const scan_options& options, scan_progress& progress,
                              unsigned walker_count) {
   work_pool pool(walker_count);
-  folder_budget budget(options, walker_count);
+  folder_budget budget(options.open_folder_budget, walker_count);
   std::vector<scan_totals> totals(walker_count);
   std::vector<std::shared_ptr<folder_names>> names(walker_count);
   for (auto& store : names) {
@@ -89,27 +85,6 @@ scan_totals scan_in_parallel(const std::string& folder_path, folder_row_list& ro
 }
 
 }  // namespace
-
-void observe(walk_step step, const char* name) {
-  if (test_observer != nullptr && *test_observer) {
-    (*test_observer)(step, name);
-  }
-}
-
-std::chrono::steady_clock::time_point walk_now() {
-  if (test_clock != nullptr && *test_clock) {
-    return (*test_clock)();
-  }
-  return std::chrono::steady_clock::now();
-}
-
-void set_walk_observer(const walk_observer* observer) {
-  test_observer = observer;
-}
-
-void set_walk_clock(const walk_clock* clock) {
-  test_clock = clock;
-}
 
 scan_progress_counts scan_progress::read() const noexcept {
   scan_progress_counts sum;
@@ -174,7 +149,7 @@ scan_totals scan_folder(const std::string& folder_path, folder_row_list& directo
   if (walker_count > 1) {
     return scan_in_parallel(folder_path, directory_results, options, progress, walker_count);
   }
-  folder_budget budget(options, 1);
+  folder_budget budget(options.open_folder_budget, 1);
   auto names = std::make_shared<folder_names>();
   walker self(nullptr, budget, *names, progress.of_walker(0), options.cancel);
   std::vector<folder_row> rows;

@@ -5,11 +5,11 @@
 
 #include "analysis/dir_reader.h"
 
-folder_budget::folder_budget(const scan_options& options, unsigned walkers) {
+folder_budget::folder_budget(std::optional<std::size_t> open_folder_budget, unsigned walkers) {
   const std::uint64_t most = std::uint64_t{walkers} * WALKER_FOLDER_LIMIT;
   std::uint64_t capacity = most;
-  if (options.open_folder_budget) {
-    capacity = *options.open_folder_budget;
+  if (open_folder_budget) {
+    capacity = *open_folder_budget;
   } else if (const auto limit = open_handle_limit()) {
     capacity = *limit / 2;
   }

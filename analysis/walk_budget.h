@@ -6,8 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
-
-#include "analysis/folder_scan.h"
+#include <optional>
 
 // Folders one walker keeps open at most, counting the one it is opening:
 // deeper folders on its way down are closed and found again when the walk
@@ -17,12 +16,13 @@ inline constexpr std::size_t WALKER_FOLDER_LIMIT = 16;
 // the folder its work started from (or a spare descriptor).
 inline constexpr std::size_t WALKER_FOLDER_FLOOR = 3;
 
-// The budget of one scan (see scan_options::open_folder_budget). Each walker
+// The budget of one scan (see scan_options::open_folder_budget, folder_scan.h). Each walker
 // reserves its share before it starts on a piece of work and returns it when
 // done, so that together they stay within the budget.
 class folder_budget {
  public:
-  folder_budget(const scan_options& options, unsigned walkers);
+  // open_folder_budget as scan_options has it.
+  folder_budget(std::optional<std::size_t> open_folder_budget, unsigned walkers);
 
   // The folders one walker may keep open, the one it is opening included.
   std::size_t per_walker() const { return per_walker_; }

@@ -18,8 +18,8 @@
 
 #include "analysis/dir_reader.h"
 #include "analysis/folder_names.h"
-#include "analysis/folder_scan.h"
 #include "analysis/walk_hooks.h"
+#include "analysis/walk_results.h"
 #include "analysis/walk_sizing.h"
 
 // A walker hands work over to an idle one at most once in this time. A hand

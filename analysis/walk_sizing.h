@@ -10,7 +10,7 @@
 
 #include "analysis/byte_sum.h"
 #include "analysis/dir_reader.h"
-#include "analysis/folder_scan.h"
+#include "analysis/walk_results.h"
 
 // A folder with at least this many files has their sizes queried by idle
 // walkers too, in batches of SIZING_BATCH entries of its listing: a folder

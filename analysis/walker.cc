@@ -1,6 +1,7 @@
 #include "analysis/walker.h"
 
 #include <algorithm>
+#include <cassert>
 #include <memory>
 #include <utility>
 
@@ -42,9 +43,8 @@ bool held_folders::close_one(frame_stack& stack, std::size_t source, std::size_t
 
 void walker::walk_top(const std::string& folder_path, std::vector<folder_row>* rows) {
   stop_if_cancelled();
-  if (!budget_.try_reserve()) {
-    return;  // cannot happen: the budget holds at least one share
-  }
+  [[maybe_unused]] const bool reserved = budget_.try_reserve();
+  assert(reserved && "the budget holds at least one walker's share, and the top walker is first");
   const budget_share share(budget_);
   rows_ = rows;
   if (pool_ != nullptr) {
@@ -242,8 +242,13 @@ void walker::visit(folder_handle folder, const folder_node* node, bool is_top) {
 }
 
 // The sum of the sizes of the file_count files in listing_, the listing of
-// folder. The sizes of a huge folder's files are queried by idle walkers
-// too. The bytes are counted batch by batch, so that the count moves during
+// folder. Where a file's size is learnt: on Windows while listing, from
+// the listing's own record (listed_entry::size_known), so that
+// size_of_entry only reads it back; on POSIX systems here, one fstatat per
+// file, since the listing gives kinds but no sizes (only an entry the reader
+// had to stat to learn its kind, a link or a file system that gives no
+// kinds, comes with its size). The sizes of a huge folder's files are
+// queried by idle walkers too. The bytes are counted batch by batch, so that the count moves during
 // a huge folder as well.
 byte_sum walker::size_files(const folder_handle& folder, std::uint64_t file_count) {
   if (pool_ != nullptr && file_count >= SHARED_SIZING_MIN && pool_->has_idle_walker()) {

@@ -14,9 +14,10 @@
 
 #include "analysis/dir_reader.h"
 #include "analysis/folder_names.h"
-#include "analysis/folder_scan.h"
 #include "analysis/walk_budget.h"
+#include "analysis/walk_hooks.h"
 #include "analysis/walk_pool.h"
+#include "analysis/walk_results.h"
 
 using frame_stack = std::vector<walk_frame>;
 
@@ -111,7 +112,7 @@ class walker {
   frame_stack stack_;
   folder_handle spare_;  // a descriptor to give up when the process has none left
   held_folders held_;
-  std::size_t shallowest_pending_ = 0;  // frames below this have no pending subfolders
+  std::size_t shallowest_pending_ = 0;  // no frame shallower than this has subfolders pending
   // No work is handed over before this; the top of the tree is handed over
   // from at once.
   std::chrono::steady_clock::time_point next_hand_over_;

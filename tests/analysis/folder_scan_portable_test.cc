@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "analysis/folder_scan.h"
+#include "analysis/walk_hooks.h"
 #include "tests/analysis/scan_outcome.h"
 #include "tests/support/temp_folder.h"
 

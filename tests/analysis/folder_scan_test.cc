@@ -26,6 +26,7 @@
 
 #include "analysis/dir_reader.h"
 #include "analysis/size_text.h"
+#include "analysis/walk_hooks.h"
 #include "analysis/walk_sizing.h"
 #include "tests/analysis/scan_fixture.h"
 #include "tests/analysis/scan_outcome.h"
@@ -362,10 +363,23 @@ class open_counter {
   open_counter(const open_counter&) = delete;
   open_counter& operator=(const open_counter&) = delete;
 
-  // True for the steps that open a folder.
+  // True for the steps that open a folder: every one of them.
   static bool is_open(walk_step step) {
-    return step == walk_step::open_top || step == walk_step::open_subfolder ||
-           step == walk_step::open_parent || step == walk_step::duplicate;
+    switch (step) {
+      case walk_step::open_top:
+      case walk_step::open_subfolder:
+      case walk_step::open_parent:
+      case walk_step::open_again:
+      case walk_step::duplicate:
+        return true;
+      case walk_step::hand_over:
+      case walk_step::wait_for_work:
+      case walk_step::take_work:
+      case walk_step::help_sizing:
+      case walk_step::share_sizing:
+        return false;
+    }
+    return false;
   }
 
   std::uint64_t total() const {
@@ -384,7 +398,7 @@ class open_counter {
 
  private:
   static thread_local std::int64_t opens_on_this_thread;
-  std::array<std::atomic<std::uint64_t>, 8> counts_{};
+  std::array<std::atomic<std::uint64_t>, WALK_STEPS> counts_{};
   walk_observer observer_;
   walk_clock clock_;
 };
@@ -416,7 +430,8 @@ TEST(scan_folder, folder_opens_grow_with_the_folders_on_a_deep_chain) {
     EXPECT_EQ(opens.of(walk_step::open_subfolder), FOLDERS - 1) << threads << " thread(s)";
     EXPECT_LE(opens.total(), 2 * FOLDERS)
         << threads << " thread(s): " << opens.of(walk_step::open_parent)
-        << " parents opened again, " << opens.of(walk_step::duplicate) << " handed over";
+        << " parents opened again, " << opens.of(walk_step::open_again)
+        << " folders found again by names, " << opens.of(walk_step::duplicate) << " handed over";
   }
 }
 

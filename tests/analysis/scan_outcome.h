@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "analysis/folder_scan.h"
+#include "analysis/walk_hooks.h"
 
 // The separator the walk puts between a folder and a name.
 inline constexpr char SEPARATOR = static_cast<char>(std::filesystem::path::preferred_separator);
