@@ -6,6 +6,7 @@
 #include "analysis/dir_reader.h"
 
 folder_budget::folder_budget(std::optional<std::size_t> open_folder_budget, unsigned walkers) {
+  const walk_lock lock(mutex_);  // no other thread sees the budget yet, but free_ is the lock's
   const std::uint64_t most = std::uint64_t{walkers} * WALKER_FOLDER_LIMIT;
   std::uint64_t capacity = most;
   if (open_folder_budget) {
@@ -18,7 +19,7 @@ folder_budget::folder_budget(std::optional<std::size_t> open_folder_budget, unsi
 }
 
 bool folder_budget::try_reserve() {
-  const std::lock_guard lock(mutex_);
+  const walk_lock lock(mutex_);
   if (free_ < per_walker_) {
     return false;
   }
@@ -29,7 +30,7 @@ bool folder_budget::try_reserve() {
 
 void folder_budget::release() {
   {
-    const std::lock_guard lock(mutex_);
+    const walk_lock lock(mutex_);
     free_ += per_walker_;
     --reservations_;
     ++releases_;
@@ -38,13 +39,18 @@ void folder_budget::release() {
 }
 
 bool folder_budget::wait_for_release() {
-  std::unique_lock lock(mutex_);
+  walk_lock lock(mutex_);
   if (reservations_ <= waiting_ + 1) {
     return false;
   }
   ++waiting_;
   const std::uint64_t seen = releases_;
-  released_.wait_for(lock, std::chrono::milliseconds(10), [&] { return releases_ != seen; });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(10);
+  while (releases_ == seen) {
+    if (!lock.wait_until(released_, deadline)) {
+      break;
+    }
+  }
   --waiting_;
   return true;
 }

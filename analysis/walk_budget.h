@@ -5,8 +5,9 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <optional>
+
+#include "analysis/thread_annotations.h"
 
 // Folders one walker keeps open at most, counting the one it is opening:
 // deeper folders on its way down are closed and found again when the walk
@@ -28,24 +29,25 @@ class folder_budget {
   std::size_t per_walker() const { return per_walker_; }
 
   // Takes one walker's share; false when the other walkers hold too much.
-  bool try_reserve();
+  bool try_reserve() EXCLUDES(mutex_);
   // Gives one walker's share back.
-  void release();
+  void release() EXCLUDES(mutex_);
 
   // For a walker that cannot open a folder because the process is out of
   // descriptors and has none of its own to give up: waits a moment for
   // other walkers to close some. False when no other walker is at work to
   // do so: the descriptors are held elsewhere in the process.
-  bool wait_for_release();
+  bool wait_for_release() EXCLUDES(mutex_);
 
  private:
-  std::mutex mutex_;
-  std::condition_variable released_;
-  std::size_t free_ = 0;
+  walk_mutex mutex_;
+  std::condition_variable released_;  // a share was given back
+  std::size_t free_ GUARDED_BY(mutex_) = 0;
+  // Set by the constructor, read-only after it: read without the lock.
   std::size_t per_walker_ = WALKER_FOLDER_FLOOR;
-  std::size_t reservations_ = 0;
-  std::size_t waiting_ = 0;
-  std::uint64_t releases_ = 0;
+  std::size_t reservations_ GUARDED_BY(mutex_) = 0;
+  std::size_t waiting_ GUARDED_BY(mutex_) = 0;
+  std::uint64_t releases_ GUARDED_BY(mutex_) = 0;
 };
 
 // One walker's share of the budget, returned however its work ends.

@@ -5,7 +5,7 @@
 
 bool work_pool::share(const std::shared_ptr<sizing_job>& job) {
   {
-    const std::lock_guard lock(mutex_);
+    const walk_lock lock(mutex_);
     if (idle_ == 0 || finished_) {
       return false;
     }
@@ -16,12 +16,12 @@ bool work_pool::share(const std::shared_ptr<sizing_job>& job) {
 }
 
 void work_pool::withdraw(const std::shared_ptr<sizing_job>& job) {
-  const std::lock_guard lock(mutex_);
+  const walk_lock lock(mutex_);
   jobs_.erase(std::remove(jobs_.begin(), jobs_.end(), job), jobs_.end());
 }
 
 void work_pool::fail(std::exception_ptr failure) {
-  const std::lock_guard lock(mutex_);
+  const walk_lock lock(mutex_);
   if (!failure_) {
     failure_ = std::move(failure);
   }
@@ -32,6 +32,7 @@ void work_pool::fail(std::exception_ptr failure) {
 }
 
 std::vector<folder_row> work_pool::collect() {
+  const walk_lock lock(mutex_);  // taken by no one else by now, but the members are its
   if (failure_) {
     std::rethrow_exception(failure_);
   }

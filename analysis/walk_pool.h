@@ -18,6 +18,7 @@
 
 #include "analysis/dir_reader.h"
 #include "analysis/folder_names.h"
+#include "analysis/thread_annotations.h"
 #include "analysis/walk_hooks.h"
 #include "analysis/walk_results.h"
 #include "analysis/walk_sizing.h"
@@ -64,17 +65,29 @@ struct walk_task {
 // inserted right after the giver's segment, because the subfolders handed
 // over are the last ones the giver would have walked. Joining the segments
 // in list order so gives the order of a one-walker walk exactly.
+//
+// The lock guards the list of segments, the tasks, the jobs and the count of
+// idle walkers. A segment's rows are not guarded: each segment is written
+// only by the walker whose piece of work it is, outside the lock, and read
+// only by collect(), after every walker has stopped (the threads' joins
+// order the writes before it). The two atomics are hints read at every
+// folder without the lock; a stale value costs a late or a vain offer, never
+// a wrong row.
 class work_pool {
  public:
   explicit work_pool(unsigned walker_count) : walker_count_(walker_count) {
+    const walk_lock lock(mutex_);
     segments_.emplace_back();
   }
 
-  segment_list::iterator first_segment() { return segments_.begin(); }
+  segment_list::iterator first_segment() EXCLUDES(mutex_) {
+    const walk_lock lock(mutex_);
+    return segments_.begin();
+  }
 
   // The number of walkers that actually run.
-  void set_walker_count(unsigned walker_count) {
-    const std::lock_guard lock(mutex_);
+  void set_walker_count(unsigned walker_count) EXCLUDES(mutex_) {
+    const walk_lock lock(mutex_);
     walker_count_ = walker_count;
   }
 
@@ -105,8 +118,8 @@ class work_pool {
   // nothing to give. The task's segment is placed right after
   // giver_segment. Returns true when a task was handed over.
   template <typename maker>
-  bool offer(segment_list::iterator giver_segment, maker&& make_task) {
-    const std::lock_guard lock(mutex_);
+  bool offer(segment_list::iterator giver_segment, maker&& make_task) EXCLUDES(mutex_) {
+    const walk_lock lock(mutex_);
     if (idle_ <= tasks_.size()) {
       idle_walker_.store(false, std::memory_order_relaxed);
       return false;
@@ -128,15 +141,15 @@ class work_pool {
   // Shares job with the idle walkers, if there are any; false when there
   // are none. A job shared is withdrawn with withdraw() once its walker has
   // taken the last batch.
-  bool share(const std::shared_ptr<sizing_job>& job);
-  void withdraw(const std::shared_ptr<sizing_job>& job);
+  bool share(const std::shared_ptr<sizing_job>& job) EXCLUDES(mutex_);
+  void withdraw(const std::shared_ptr<sizing_job>& job) EXCLUDES(mutex_);
 
   // Runs walk on tasks, and helps with shared sizing jobs (counting their
   // bytes into counts, the serving walker's), until every walker is idle and
   // no task is left.
   template <typename walk_function>
-  void serve(walk_function&& walk, scan_progress::walker_counters& counts) {
-    std::unique_lock lock(mutex_);
+  void serve(walk_function&& walk, scan_progress::walker_counters& counts) EXCLUDES(mutex_) {
+    walk_lock lock(mutex_);
     for (;;) {
       if (!tasks_.empty()) {
         walk_task task = std::move(tasks_.front());
@@ -166,31 +179,37 @@ class work_pool {
       }
       idle_walker_.store(true, std::memory_order_relaxed);
       observe(walk_step::wait_for_work);
-      wake_.wait(lock, [&] { return !tasks_.empty() || finished_ || open_job() != nullptr; });
+      while (tasks_.empty() && !finished_ && open_job() == nullptr) {
+        lock.wait(wake_);
+      }
       --idle_;
     }
   }
 
   // Stops every walker after a failure and keeps the first.
-  void fail(std::exception_ptr failure);
+  void fail(std::exception_ptr failure) EXCLUDES(mutex_);
 
   // After every walker has stopped: rethrows the failure, or gives the rows
   // of all segments, in order.
-  std::vector<folder_row> collect();
+  std::vector<folder_row> collect() EXCLUDES(mutex_);
 
  private:
-  // A shared sizing job with batches left to take, or none; under mutex_.
-  std::shared_ptr<sizing_job> open_job() const;
+  // A shared sizing job with batches left to take, or none.
+  std::shared_ptr<sizing_job> open_job() const REQUIRES(mutex_);
 
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<walk_task> tasks_;
-  std::vector<std::shared_ptr<sizing_job>> jobs_;
-  segment_list segments_;
-  unsigned walker_count_;
-  unsigned idle_ = 0;
-  bool finished_ = false;
-  std::exception_ptr failure_;
+  mutable walk_mutex mutex_;
+  std::condition_variable wake_;  // tasks_, jobs_ or finished_ changed
+  std::deque<walk_task> tasks_ GUARDED_BY(mutex_);
+  std::vector<std::shared_ptr<sizing_job>> jobs_ GUARDED_BY(mutex_);
+  segment_list segments_ GUARDED_BY(mutex_);  // the list, not the rows in it
+  unsigned walker_count_ GUARDED_BY(mutex_);
+  unsigned idle_ GUARDED_BY(mutex_) = 0;
+  bool finished_ GUARDED_BY(mutex_) = false;
+  std::exception_ptr failure_ GUARDED_BY(mutex_);
+  // Set under the lock when a walker waits with no task for it, cleared
+  // under the lock when there are tasks for every idle walker; read without.
   std::atomic<bool> idle_walker_{false};
+  // Read and written without the lock; two reports at once may lose one
+  // change (see hand_over_ended).
   std::atomic<std::int64_t> hand_over_interval_{HAND_OVER_INTERVAL.count()};
 };

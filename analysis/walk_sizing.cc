@@ -33,7 +33,7 @@ void sizing_job::work(scan_progress::walker_counters& counts) {
                                      std::min(first + SIZING_BATCH, listing_.entries.size()));
     counts.add_bytes(sums_[batch]);
     if (finished_.fetch_add(1, std::memory_order_acq_rel) + 1 == batch_count_) {
-      const std::lock_guard lock(mutex_);
+      const walk_lock lock(mutex_);
       done_.notify_all();
     }
   }
@@ -41,8 +41,10 @@ void sizing_job::work(scan_progress::walker_counters& counts) {
 
 byte_sum sizing_job::total() {
   {
-    std::unique_lock lock(mutex_);
-    done_.wait(lock, [&] { return finished_.load(std::memory_order_acquire) == batch_count_; });
+    walk_lock lock(mutex_);
+    while (finished_.load(std::memory_order_acquire) != batch_count_) {
+      lock.wait(done_);
+    }
   }
   byte_sum sum = 0;
   for (const byte_sum part : sums_) {

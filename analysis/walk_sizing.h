@@ -5,11 +5,11 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
-#include <mutex>
 #include <vector>
 
 #include "analysis/byte_sum.h"
 #include "analysis/dir_reader.h"
+#include "analysis/thread_annotations.h"
 #include "analysis/walk_results.h"
 
 // A folder with at least this many files has their sizes queried by idle
@@ -28,6 +28,12 @@ byte_sum size_listed_files(const folder_handle& folder, const folder_listing& li
 // each takes the next batch of the listing until none is left. The walker
 // that listed the folder keeps the folder and the listing unchanged until
 // every batch taken is finished.
+//
+// No lock guards the batches: next_ hands each batch to one walker alone,
+// who writes its sum, and finished_ (its increments release, total()'s load
+// acquires) orders every sum before total() reads them. The lock guards no
+// data: the last batch's walker takes it to wake total(), so that the wake
+// cannot fall between total()'s look at finished_ and its wait.
 class sizing_job {
  public:
   sizing_job(const folder_handle& folder, const folder_listing& listing);
@@ -36,19 +42,19 @@ class sizing_job {
 
   // Sizes batches until none is left to take, counting the bytes of each
   // into counts, the calling walker's.
-  void work(scan_progress::walker_counters& counts);
+  void work(scan_progress::walker_counters& counts) EXCLUDES(mutex_);
 
   // After work(): waits for the batches other walkers took, and returns the
   // sum of all.
-  byte_sum total();
+  byte_sum total() EXCLUDES(mutex_);
 
  private:
   const folder_handle& folder_;
   const folder_listing& listing_;
   const std::size_t batch_count_;
-  std::vector<byte_sum> sums_;  // one per batch, written by whoever sized it
-  std::atomic<std::size_t> next_{0};
-  std::atomic<std::size_t> finished_{0};
-  std::mutex mutex_;
-  std::condition_variable done_;
+  std::vector<byte_sum> sums_;            // one per batch, written by whoever sized it
+  std::atomic<std::size_t> next_{0};      // the next batch to take
+  std::atomic<std::size_t> finished_{0};  // batches sized
+  walk_mutex mutex_;
+  std::condition_variable done_;  // the last batch is sized
 };

@@ -31,6 +31,10 @@ function(analyzer_warnings target)
   else()
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
                                              -Wsign-conversion)
+    if(ANALYZER_THREAD_SAFETY)
+      # The lock discipline written in analysis/thread_annotations.h's terms.
+      target_compile_options(${target} PRIVATE -Wthread-safety -Werror=thread-safety)
+    endif()
     if(ANALYZER_WERROR)
       target_compile_options(${target} PRIVATE -Werror)
     endif()

@@ -5,7 +5,9 @@
 #             test command, scripts/test.sh, runs them without one)
 #   fuzz      each libFuzzer target for FUZZ_SECONDS (default 30) seconds
 #   tidy      clang-tidy over the project's sources, warnings as errors, the
-#             Windows ones (*_win32.cc) as compiled for MinGW-w64
+#             Windows ones (*_win32.cc) as compiled for MinGW-w64; then the
+#             walk (analysis/) built with clang's thread-safety analysis
+#             (preset thread-safety), its findings as errors
 #   windows   the program and the portable tests cross-built for Windows
 #             x86-64 with MinGW-w64 and run under wine (with a smoke test of
 #             the window and the release checks), then the packages made and
@@ -20,7 +22,8 @@
 #             included, under ThreadSanitizer; any report fails the step
 # Each step but format and stress runs the presets of its name
 # (CMakePresets.json) in build-<step>/ (build-asan/ for sanitize; tidy also
-# tidy-windows); stress runs the release preset's tests in build/.
+# tidy-windows and thread-safety); stress runs the release preset's tests in
+# build/.
 # Usage: scripts/check.sh [step...]   (no step: all of them, in that order)
 set -euo pipefail
 
@@ -111,6 +114,13 @@ run_tidy() {
     return "$status"
   fi
   echo "clang-tidy: clean, Windows sources included"
+  # The locks of the walk's shared parts against their annotations
+  # (analysis/thread_annotations.h): a guarded member touched without its
+  # lock fails the build.
+  banner "clang thread-safety analysis of the walk"
+  cmake --preset thread-safety >/dev/null
+  cmake --build --preset thread-safety
+  echo "thread-safety analysis: clean"
 }
 
 run_windows() {
