@@ -18,6 +18,7 @@
 
 #include "analysis/dir_reader.h"
 #include "analysis/folder_names.h"
+#include "analysis/frame_stack.h"
 #include "analysis/thread_annotations.h"
 #include "analysis/walk_hooks.h"
 #include "analysis/walk_results.h"
@@ -35,19 +36,6 @@ inline constexpr std::chrono::microseconds HAND_OVER_INTERVAL{2000};
 // the work there is. After such a move the interval doubles, up to this; a
 // hand-over after which both walkers had work halves it again.
 inline constexpr std::chrono::microseconds LONGEST_HAND_OVER_INTERVAL{64000};
-
-// A folder on a walker's way down whose subfolders are still being walked.
-struct walk_frame {
-  folder_handle handle;  // may be closed to keep within the budget
-  const folder_node* folder = nullptr;
-  std::vector<const folder_node*> subfolders;  // in listing order
-  std::size_t next = 0;                        // index of the next subfolder to walk
-  folder_identity identity;                    // recorded when the handle is closed early
-  bool identity_known = false;
-
-  bool has_pending() const { return next < subfolders.size(); }
-  std::size_t pending() const { return subfolders.size() - next; }
-};
 
 using segment_list = std::list<std::vector<folder_row>>;
 

@@ -8,39 +8,6 @@
 #include "analysis/walk_hooks.h"
 #include "analysis/walk_sizing.h"
 
-bool held_folders::close_one(frame_stack& stack, std::size_t source, std::size_t kept,
-                             bool bottom_too) {
-  if (stack.size() < (bottom_too ? 2 : 3)) {
-    return false;  // the walker's own folder, and mostly the bottom frame, stay open
-  }
-  const std::size_t top = stack.size() - 1;
-  std::size_t i = std::max<std::size_t>(shallowest_open_, 1);
-  if (bottom_too && source != 0 && kept != 0 && stack[0].handle.is_open()) {
-    i = 0;
-  }
-  while (i < top && (i == source || i == kept || !stack[i].handle.is_open())) {
-    ++i;
-  }
-  shallowest_open_ = i;
-  if (i >= top) {
-    if ((kept == 0 && !bottom_too) || kept >= top || kept == source ||
-        !stack[kept].handle.is_open()) {
-      return false;
-    }
-    i = kept;
-  }
-  walk_frame& closing = stack[i];
-  if (i == 0) {
-    shallowest_open_ = 1;
-  }
-  if (closing.has_pending() && !closing.identity_known) {
-    closing.identity_known = read_folder_identity(closing.handle, &closing.identity);
-  }
-  closing.handle.close();
-  --open_;
-  return true;
-}
-
 void walker::walk_top(const std::string& folder_path, std::vector<folder_row>* rows) {
   stop_if_cancelled();
   [[maybe_unused]] const bool reserved = budget_.try_reserve();
@@ -51,8 +18,9 @@ void walker::walk_top(const std::string& folder_path, std::vector<folder_row>* r
     rows_segment_ = pool_->first_segment();
   }
   handed_at_.reset();
-  held_.reset(budget_.per_walker(), 0);
-  shallowest_pending_ = 0;
+  frames_.start();
+  held_limit_ = budget_.per_walker();
+  held_ = 0;
   const folder_node* top_node = names_.add(nullptr, folder_path);
   folder_error error;
   folder_handle top = open_making_room(
@@ -63,7 +31,7 @@ void walker::walk_top(const std::string& folder_path, std::vector<folder_row>* r
   }
   spare_ = duplicate_folder(top);
   if (spare_.is_open()) {
-    held_.opened();
+    opened();
   }
   visit(std::move(top), top_node, true);
   walk_stack();
@@ -75,37 +43,38 @@ void walker::walk_handed(walk_task task) {
   const budget_share share(budget_);
   rows_segment_ = task.segment;
   rows_ = &*rows_segment_;
-  stack_.push_back(std::move(task.first));
+  frames_.start();
+  frames_.push(std::move(task.first));
   spare_ = std::move(task.spare);
-  held_.reset(budget_.per_walker(), 2);
+  held_limit_ = budget_.per_walker();
+  held_ = 2;  // the task's folder and its spare
   handed_at_.reset();
   next_hand_over_ = walk_now() + pool_->hand_over_interval();
-  shallowest_pending_ = 0;
   walk_stack();
   spare_.close();
   report_hand_over();
 }
 
 void walker::walk_stack() {
-  while (!stack_.empty()) {
+  while (!frames_.empty()) {
     stop_if_cancelled();
     if (pool_ != nullptr && pool_->has_idle_walker() && hand_over_due()) {
       offer_work();
     }
-    walk_frame& top = stack_.back();
-    if (!top.has_pending()) {
+    if (!frames_.top_has_pending()) {
       climb();
       continue;
     }
-    const folder_node* child = top.subfolders[top.next++];
+    assert(frames_.top_is_open() && "a frame is found again before the walk goes on from it");
+    const folder_node* child = frames_.take_next();
     folder_error error;
     folder_handle handle =
-        open_making_room(walk_step::open_subfolder, child->name.data(), stack_.size() - 1, child,
+        open_making_room(walk_step::open_subfolder, child->name.data(), frames_.size() - 1, child,
                          error, [&](folder_error* failure) {
-                           return open_subfolder(top.handle, child->name.data(), failure);
+                           return open_subfolder(frames_.top_handle(), child->name.data(), failure);
                          });
     if (handle.is_open()) {
-      visit(std::move(handle), child, false);  // may push, so top is stale from here
+      visit(std::move(handle), child, false);
     }
   }
 }
@@ -130,11 +99,13 @@ template <typename opener>
 folder_handle walker::open_making_room(walk_step step, const char* name, std::size_t source,
                                        const folder_node* folder, folder_error& error,
                                        opener&& open) {
-  if (held_.full()) {
+  if (holds_all_it_may()) {
     close_finished_kept_frames();
-    if (!held_.close_one(stack_, source, hand_over_frame(), false) && spare_.is_open()) {
+    if (frames_.close_shallowest(source, hand_over_frame(), false)) {
+      closed();
+    } else if (spare_.is_open()) {
       spare_.close();  // rather than go beyond this walker's share
-      held_.closed();
+      closed();
     }
   }
   for (;;) {
@@ -142,7 +113,7 @@ folder_handle walker::open_making_room(walk_step step, const char* name, std::si
     error = {};
     folder_handle opened = open(&error);
     if (opened.is_open()) {
-      held_.opened();
+      this->opened();
       return opened;
     }
     if (error.failure != folder_failure::exhausted) {
@@ -168,14 +139,15 @@ void walker::fail_scan(const char* what, const folder_node* folder,
 // free one.
 bool walker::make_room(std::size_t source) {
   close_finished_kept_frames();
-  if (held_.close_one(stack_, source, hand_over_frame(), false) ||
-      held_.close_one(stack_, source, hand_over_frame(), true)) {
-    held_.shrink();
+  if (frames_.close_shallowest(source, hand_over_frame(), false) ||
+      frames_.close_shallowest(source, hand_over_frame(), true)) {
+    closed();
+    held_limit_ = std::max(WALKER_FOLDER_FLOOR, held_);  // make do with those open now
     return true;
   }
   if (spare_.is_open()) {
     spare_.close();
-    held_.closed();
+    closed();
     return true;
   }
   return budget_.wait_for_release();
@@ -189,7 +161,7 @@ void walker::close_or_keep_as_spare(folder_handle handle) {
   }
   if (spare_.is_open()) {
     handle.close();
-    held_.closed();
+    closed();
   } else {
     spare_ = std::move(handle);
   }
@@ -237,8 +209,7 @@ void walker::visit(folder_handle folder, const folder_node* node, bool is_top) {
   pushed.handle = std::move(folder);
   pushed.folder = node;
   pushed.subfolders = std::move(subfolders);
-  stack_.push_back(std::move(pushed));
-  shallowest_pending_ = std::min(shallowest_pending_, stack_.size() - 1);
+  frames_.push(std::move(pushed));
 }
 
 // The sum of the sizes of the file_count files in listing_, the listing of
@@ -295,28 +266,20 @@ folder_error walker::list(const folder_handle& folder, const folder_node* node) 
 // subfolders still to walk; when its handle was closed, it is found again,
 // or else left with them, and the climb goes on.
 void walker::climb() {
-  folder_handle route = std::move(stack_.back().handle);
-  std::size_t route_index = stack_.size() - 1;
-  stack_.pop_back();
+  folder_handle route;
+  std::size_t route_index = NO_FRAME;
   for (;;) {
-    while (!stack_.empty() && !stack_.back().has_pending()) {
-      walk_frame& finished = stack_.back();
-      if (finished.handle.is_open()) {
-        close_or_keep_as_spare(std::exchange(route, std::move(finished.handle)));
-        route_index = stack_.size() - 1;
-      }
-      stack_.pop_back();
-    }
-    held_.note_open_at(stack_.size());
-    shallowest_pending_ = std::min(shallowest_pending_, stack_.size());
-    if (stack_.empty() || stack_.back().handle.is_open()) {
+    frames_.leave_finished(route, route_index, [this](folder_handle handle) {
+      close_or_keep_as_spare(std::move(handle));
+    });
+    if (frames_.empty() || frames_.top_is_open()) {
       close_or_keep_as_spare(std::move(route));
       return;
     }
     if (find_again(route, route_index)) {
       return;
     }
-    stack_.pop_back();  // skipped, as a folder is that vanished before it was opened
+    frames_.skip_top();  // as a folder is skipped that vanished before it was opened
   }
 }
 
@@ -335,14 +298,8 @@ void walker::climb() {
 // that vanished before it was opened is. Running out of descriptors or
 // memory still fails the scan (open_making_room).
 bool walker::find_again(folder_handle& route, std::size_t route_index) {
-  const std::size_t target = stack_.size() - 1;
-  std::optional<std::size_t> anchor;
-  for (std::size_t i = target; i-- > 0;) {
-    if (stack_[i].handle.is_open()) {
-      anchor = i;
-      break;
-    }
-  }
+  const std::size_t target = frames_.size() - 1;
+  const std::optional<std::size_t> anchor = frames_.open_below(target);
   const std::size_t by_names = anchor ? target - *anchor : SIZE_MAX;
   const std::size_t by_parents = route.is_open() ? route_index - target : SIZE_MAX;
   folder_error error;
@@ -361,35 +318,28 @@ bool walker::find_again(folder_handle& route, std::size_t route_index) {
 // frame's folder through "..", and puts it in the top frame when it is the
 // folder that was closed there.
 bool walker::climb_by_parents(folder_handle& route, std::size_t route_index, folder_error& error) {
-  walk_frame& target = stack_.back();
-  for (std::size_t level = route_index; level > stack_.size() - 1; --level) {
+  const std::size_t target = frames_.size() - 1;
+  for (std::size_t level = route_index; level > target; --level) {
     folder_handle up =
-        open_making_room(walk_step::open_parent, "..", NO_FRAME, target.folder, error,
+        open_making_room(walk_step::open_parent, "..", NO_FRAME, frames_.folder_at(target), error,
                          [&](folder_error* failure) { return open_parent_folder(route, failure); });
     close_or_keep_as_spare(std::exchange(route, std::move(up)));
     if (!route.is_open()) {
       return false;
     }
   }
-  folder_identity identity;
-  if (!target.identity_known || !read_folder_identity(route, &identity) ||
-      identity != target.identity) {
-    return false;
-  }
-  target.handle = std::move(route);
-  held_.note_open_at(stack_.size() - 1);
-  return true;
+  return frames_.reopen_top(route, false);
 }
 
 // Opens the top frame's folder from the open frame at anchor by the names of
 // the folders between, and puts it in the top frame unless it is known to be
 // another folder than the one closed there.
 bool walker::open_by_names(std::size_t anchor, folder_error& error) {
-  const std::size_t target = stack_.size() - 1;
+  const std::size_t target = frames_.size() - 1;
   folder_handle reached;
   for (std::size_t level = anchor + 1; level <= target; ++level) {
-    const folder_handle& from = level == anchor + 1 ? stack_[anchor].handle : reached;
-    const folder_node* folder = stack_[level].folder;
+    const folder_handle& from = level == anchor + 1 ? frames_.handle_at(anchor) : reached;
+    const folder_node* folder = frames_.folder_at(level);
     folder_handle next = open_making_room(
         walk_step::open_again, folder->name.data(), anchor, folder, error,
         [&](folder_error* failure) { return open_subfolder(from, folder->name.data(), failure); });
@@ -398,37 +348,19 @@ bool walker::open_by_names(std::size_t anchor, folder_error& error) {
       return false;
     }
   }
-  walk_frame& frame = stack_[target];
-  folder_identity identity;
-  if (frame.identity_known &&
-      (!read_folder_identity(reached, &identity) || identity != frame.identity)) {
+  if (!frames_.reopen_top(reached, true)) {
     close_or_keep_as_spare(std::move(reached));
     return false;
   }
-  frame.handle = std::move(reached);
-  held_.note_open_at(target);
   return true;
 }
 
-// Moves shallowest_pending_ up past the frames with no subfolders left to
-// walk, closing those that were kept open only to hand work over from.
+// Moves the hand-over position past the frames with no subfolders left to
+// walk, closing those that were kept open only to hand work over from, so
+// that they hold no descriptor beyond the budget until the walk climbs back
+// to them.
 void walker::close_finished_kept_frames() {
-  while (shallowest_pending_ < stack_.size() && !stack_[shallowest_pending_].has_pending()) {
-    close_kept_frame(shallowest_pending_);
-    ++shallowest_pending_;
-  }
-}
-
-// Closes the frame at index when it was open only to hand work over from and
-// has none left, so that it does not hold a descriptor beyond the budget
-// until the walk climbs back to it. The bottom frame stays open.
-void walker::close_kept_frame(std::size_t index) {
-  walk_frame& candidate = stack_[index];
-  if (pool_ != nullptr && index > 0 && index + 1 < stack_.size() &&
-      index < held_.shallowest_open() && candidate.handle.is_open()) {
-    candidate.handle.close();
-    held_.closed();
-  }
+  closed(frames_.pass_finished(pool_ != nullptr));
 }
 
 // At the end of a piece of work: tells the pool whether this walker's last
@@ -451,10 +383,11 @@ void walker::report_hand_over() {
 // in vain.
 void walker::offer_work() {
   close_finished_kept_frames();
-  if (shallowest_pending_ >= stack_.size() || !stack_[shallowest_pending_].handle.is_open()) {
+  const std::size_t giver = frames_.shallowest_pending();
+  if (giver >= frames_.size() || !frames_.is_open(giver)) {
     return;
   }
-  if (shallowest_pending_ + 1 == stack_.size() && stack_.back().pending() < 2) {
+  if (giver + 1 == frames_.size() && frames_.pending_at(giver) < 2) {
     return;  // its one subfolder left is what this walker opens next
   }
   const bool handed =
@@ -467,31 +400,23 @@ void walker::offer_work() {
 }
 
 // Moves the subfolders to hand over from the shallowest pending frame into
-// task; the top frame keeps the first half, which this walker opens next.
-// Nothing is taken from the frame until the budget and the descriptors for
-// the task are secured.
+// task (frame_stack::split_off). Nothing is taken from the frame until the
+// budget and the descriptors for the task are secured.
 bool walker::split_off(walk_task& task) {
-  const std::size_t index = shallowest_pending_;
-  walk_frame& giver = stack_[index];
-  std::size_t split = giver.next;
-  if (index + 1 == stack_.size()) {
-    split += giver.pending() / 2;  // offer_work saw to it that there are two or more
-  }
+  const std::size_t index = frames_.shallowest_pending();
   if (!budget_.try_reserve()) {
     return false;
   }
   observe(walk_step::duplicate);
-  folder_handle handle = duplicate_folder(giver.handle);
-  folder_handle spare = handle.is_open() ? duplicate_folder(giver.handle) : folder_handle();
+  const folder_handle& giver = frames_.handle_at(index);
+  folder_handle handle = duplicate_folder(giver);
+  folder_handle spare = handle.is_open() ? duplicate_folder(giver) : folder_handle();
   if (!spare.is_open()) {
     budget_.release();
     return false;
   }
   task.spare = std::move(spare);
   task.first.handle = std::move(handle);
-  task.first.folder = giver.folder;
-  const auto from = giver.subfolders.begin() + static_cast<std::ptrdiff_t>(split);
-  task.first.subfolders.assign(from, giver.subfolders.end());
-  giver.subfolders.erase(from, giver.subfolders.end());
+  frames_.split_off(index, task.first);
   return true;
 }

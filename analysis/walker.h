@@ -1,7 +1,8 @@
 // One walker: walks a piece of the tree depth-first on its own thread, with
-// a stack of frames (the folders on its way down that still have subfolders
-// to walk), keeps its share of the open-folder budget, finds closed folders
-// again when it climbs back, and hands work over to idle walkers.
+// a stack of frames (frame_stack.h: the folders on its way down that still
+// have subfolders to walk), keeps to its share of the open-folder budget,
+// finds closed folders again when it climbs back, and hands work over to
+// idle walkers.
 #pragma once
 
 #include <atomic>
@@ -14,51 +15,11 @@
 
 #include "analysis/dir_reader.h"
 #include "analysis/folder_names.h"
+#include "analysis/frame_stack.h"
 #include "analysis/walk_budget.h"
 #include "analysis/walk_hooks.h"
 #include "analysis/walk_pool.h"
 #include "analysis/walk_results.h"
-
-using frame_stack = std::vector<walk_frame>;
-
-inline constexpr std::size_t NO_FRAME = SIZE_MAX;
-
-// The folders one walker holds open: its open frames, its spare descriptor
-// and whatever it is opening. The frame its work started from (the bottom
-// of the stack) stays open unless the process runs out of descriptors, so
-// that a closed frame can be found again from an open one; of the others, the deepest are open, and
-// perhaps one kept open to hand work over from. Closing the shallowest other one makes room.
-class held_folders {
- public:
-  // A new piece of work, with limit folders open at most and open already.
-  void reset(std::size_t limit, std::size_t open) {
-    limit_ = limit;
-    open_ = open;
-    shallowest_open_ = 1;
-  }
-  bool full() const { return open_ >= limit_; }
-  void opened() { ++open_; }
-  void closed() { --open_; }
-  // The frame at index is open again, or the stack shrank to index.
-  void note_open_at(std::size_t index) {
-    shallowest_open_ = std::max<std::size_t>(1, std::min(shallowest_open_, index));
-  }
-  std::size_t shallowest_open() const { return shallowest_open_; }
-  // The process ran out of descriptors: make do with those open now.
-  void shrink() { limit_ = std::max(WALKER_FOLDER_FLOOR, open_); }
-
-  // Closes the shallowest open frame other than the bottom one (unless
-  // bottom_too: the process is out of descriptors), the top one, source and
-  // kept (kept only when it is the last choice). A frame with pending
-  // subfolders records its identity first, so that the folder found again
-  // later can be checked. False when there is none to close.
-  bool close_one(frame_stack& stack, std::size_t source, std::size_t kept, bool bottom_too);
-
- private:
-  std::size_t limit_ = WALKER_FOLDER_LIMIT;
-  std::size_t open_ = 0;
-  std::size_t shallowest_open_ = 1;  // no frame from 1 to this is open, but perhaps the kept one
-};
 
 class walker {
  public:
@@ -95,8 +56,14 @@ class walker {
   bool climb_by_parents(folder_handle& route, std::size_t route_index, folder_error& error);
   bool open_by_names(std::size_t anchor, folder_error& error);
   void close_finished_kept_frames();
-  std::size_t hand_over_frame() const { return pool_ == nullptr ? NO_FRAME : shallowest_pending_; }
-  void close_kept_frame(std::size_t index);
+  std::size_t hand_over_frame() const {
+    return pool_ == nullptr ? NO_FRAME : frames_.shallowest_pending();
+  }
+  // The descriptors this walker holds against its share of the budget: its
+  // open frames, its spare and what it is opening or climbing with.
+  bool holds_all_it_may() const { return held_ >= held_limit_; }
+  void opened() { ++held_; }
+  void closed(std::size_t count = 1) { held_ -= count; }
   bool hand_over_due() const { return walk_now() >= next_hand_over_; }
   void report_hand_over();
   void offer_work();
@@ -109,10 +76,10 @@ class walker {
   const std::atomic<bool>* cancel_;
   std::vector<folder_row>* rows_ = nullptr;
   segment_list::iterator rows_segment_;
-  frame_stack stack_;
+  frame_stack frames_;
   folder_handle spare_;  // a descriptor to give up when the process has none left
-  held_folders held_;
-  std::size_t shallowest_pending_ = 0;  // no frame shallower than this has subfolders pending
+  std::size_t held_ = 0;
+  std::size_t held_limit_ = WALKER_FOLDER_LIMIT;  // fewer after the process ran out
   // No work is handed over before this; the top of the tree is handed over
   // from at once.
   std::chrono::steady_clock::time_point next_hand_over_;
