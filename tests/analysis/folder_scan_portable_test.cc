@@ -18,6 +18,7 @@
 
 #include "analysis/folder_scan.h"
 #include "analysis/walk_hooks.h"
+#include "tests/analysis/held_walkers.h"
 #include "tests/analysis/scan_outcome.h"
 #include "tests/support/temp_folder.h"
 

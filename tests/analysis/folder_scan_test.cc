@@ -28,6 +28,7 @@
 #include "analysis/size_text.h"
 #include "analysis/walk_hooks.h"
 #include "analysis/walk_sizing.h"
+#include "tests/analysis/held_walkers.h"
 #include "tests/analysis/scan_fixture.h"
 #include "tests/analysis/scan_outcome.h"
 #include "tests/support/child_process.h"

@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "analysis/folder_scan.h"
+#include "tests/analysis/held_walkers.h"
 #include "tests/analysis/scan_fixture.h"
 #include "tests/analysis/scan_outcome.h"
 
