@@ -278,10 +278,7 @@ TEST(folder_scan_portable, deep_chain_beyond_max_path) {
   const scan_outcome outcome = scan(tree.text());
   expect_rows(outcome, tree, expected);
   EXPECT_GT(tree.text(chain).size(), 800u);
-  for (unsigned threads : {2u, 4u}) {
-    const scan_outcome parallel = scan(tree.text(), threads);
-    EXPECT_TRUE(parallel == outcome) << threads << " threads:\n" << describe(parallel);
-  }
+  expect_one_walker_rows(tree.text(), outcome, {2u, 4u});
 }
 
 // A tree of a few hundred folders of random shape and sizes: several threads
@@ -301,13 +298,7 @@ TEST(folder_scan_portable, parallel_walk_equals_one_thread_walk) {
   EXPECT_TRUE(one_thread == reference) << "scan:\n"
                                        << describe(one_thread) << "reference:\n"
                                        << describe(reference);
-  for (int round = 0; round < 20; ++round) {
-    for (unsigned threads : {2u, 3u, 8u}) {
-      const scan_outcome parallel = scan(tree.text(), threads);
-      ASSERT_TRUE(parallel == one_thread) << threads << " threads, round " << round << ":\n"
-                                          << describe(parallel);
-    }
-  }
+  expect_one_walker_rows(tree.text(), one_thread, {2u, 3u, 8u}, 20);
 }
 
 // A link to a folder (a loop back up included) is neither counted nor
@@ -431,11 +422,7 @@ TEST(folder_scan_portable, a_huge_folder_sized_by_several_walkers_gives_the_same
   }
   const scan_outcome expected = scan(tree.text(), 1);
   ASSERT_EQ(expected.totals.total_file_count, 9016u);
-  for (const unsigned threads : {2u, 4u, 16u}) {
-    for (int round = 0; round < 3; ++round) {
-      EXPECT_EQ(scan(tree.text(), threads), expected) << threads << " thread(s)";
-    }
-  }
+  expect_one_walker_rows(tree.text(), expected, {2u, 4u, 16u}, 3);
 }
 
 // A scan with a progress object counts into it as it walks: the counts

@@ -101,6 +101,19 @@ folder_row_list sorted_by_path(const folder_row_list& rows, std::size_t first) {
   return sorted;
 }
 
+void expect_one_walker_rows(const std::string& folder, const scan_outcome& one_walker,
+                            std::initializer_list<unsigned> walkers, int rounds) {
+  for (int round = 0; round < rounds; ++round) {
+    for (const unsigned threads : walkers) {
+      const scan_outcome outcome = scan(folder, threads);
+      EXPECT_TRUE(outcome == one_walker)
+          << folder << ": " << threads << " walker(s), round " << round << ":\n"
+          << describe(outcome) << "one walker:\n"
+          << describe(one_walker);
+    }
+  }
+}
+
 std::string describe(const scan_outcome& outcome) {
   std::ostringstream text;
   text << "totals " << outcome.totals.total_file_count << " files, "

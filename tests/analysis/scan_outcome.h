@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,12 @@ scan_outcome scan(const std::string& folder, unsigned threads = 1);
 
 // The default options with the given number of walkers.
 scan_options with_threads(unsigned threads);
+
+// Fails the test unless a scan of folder on each number of walkers, rounds
+// times over, gives one_walker (the rows, their order and the totals of the
+// one-walker scan) exactly.
+void expect_one_walker_rows(const std::string& folder, const scan_outcome& one_walker,
+                            std::initializer_list<unsigned> walkers, int rounds = 1);
 
 // The walk done the obvious way with std::filesystem, recursively, in the
 // order the listing gives: what the scan must produce on trees of moderate
