@@ -45,7 +45,7 @@ class CAPABILITY("mutex") walk_mutex {
 class SCOPED_CAPABILITY walk_lock {
  public:
   explicit walk_lock(walk_mutex& mutex) ACQUIRE(mutex) : lock_(mutex.mutex_) {}
-  ~walk_lock() RELEASE() {}
+  ~walk_lock() RELEASE() = default;
   walk_lock(const walk_lock&) = delete;
   walk_lock& operator=(const walk_lock&) = delete;
 
