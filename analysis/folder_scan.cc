@@ -1,7 +1,7 @@
 // How the walk works. The top folder is walked depth-first by walkers, each
 // on its own thread (walker.h): a walker lists a folder, records its row if
-// it holds files, and pushes a frame with its subfolders, then walks them one
-// after the other. Every folder it meets becomes a node of a tree of names
+// it holds files, and pushes a frame with its subfolders (frame_stack.h),
+// then walks them one after the other. Every folder it meets becomes a node of a tree of names
 // (folder_names.h): its parent and its own name, never a copied path; a
 // row's path text is made from the names only when it is asked for. The
 // walkers together keep within the open-folder budget (walk_budget.h): a
