@@ -65,6 +65,17 @@ read_result read_regular_file(const std::filesystem::path& path, std::size_t max
 // cannot resolve them, so there the file a link names is opened.
 std::error_code open_for_update(const std::filesystem::path& path, native_file& file);
 
+// Whether this user may follow the symbolic link at path under the rule that
+// guards shared folders: a link in a sticky folder that everyone may write
+// (such as /tmp) is followed only when it belongs to this user or to the
+// folder's owner. Linux applies that rule only where fs.protected_symlinks is
+// set; a save applies it everywhere, so that no other user's link in such a
+// folder can aim it at a file of this user. Returns errc::permission_denied
+// for a link that the rule refuses, nothing for one it allows or for a path
+// that is no link. Windows has no such folders: there every link may be
+// followed.
+std::error_code check_link_may_be_followed(const std::filesystem::path& path);
+
 // Waits until this process holds the advisory lock of the file for saving;
 // closing the file gives it up. read_regular_file waits for it too. A save
 // holds it for milliseconds; neither waits longer than this for a holder

@@ -107,6 +107,10 @@ std::error_code open_for_update(const std::filesystem::path& path, native_file& 
   return {};
 }
 
+std::error_code check_link_may_be_followed(const std::filesystem::path&) {
+  return {};
+}
+
 std::error_code lock_for_saving(const native_file& file) {
   const auto give_up = std::chrono::steady_clock::now() + LOCK_WAIT;
   for (;;) {

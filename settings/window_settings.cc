@@ -190,12 +190,35 @@ void reached(save_step step) {
   if (save_step_reached != nullptr) save_step_reached(step);
 }
 
+// Refuses a path that passes through a symbolic link that another user
+// placed in a shared folder (check_link_may_be_followed), at its last step
+// or at any folder on the way. What does not exist yet holds no link.
+failure check_links_on_the_way(const fs::path& path) {
+  fs::path reached;
+  for (const fs::path& step : path) {
+    reached /= step;
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(reached, error))) {
+      if (error) return std::nullopt;
+      continue;
+    }
+    if ((error = check_link_may_be_followed(reached))) {
+      return error_text("cannot follow the link " + reached.string(), error);
+    }
+  }
+  return std::nullopt;
+}
+
 // Follows symbolic links from SETTINGS_FILE to the name that a save must
 // write: replacing the link itself would leave its target with the old
-// settings, and a dangling link means its target is to be created.
+// settings, and a dangling link means its target is to be created. The
+// links are followed here, not by the system, so each is checked here: none
+// that the rule for shared folders forbids is followed, whether or not this
+// system enforces that rule itself.
 failure resolve_settings_target(fs::path& target) {
   target = SETTINGS_FILE;
   for (int hop = 0;; ++hop) {
+    if (auto refused = check_links_on_the_way(target)) return refused;
     std::error_code error;
     const fs::file_status status = fs::symlink_status(target, error);
     if (status.type() == fs::file_type::not_found) return std::nullopt;

@@ -48,15 +48,15 @@ void load_window_settings(const window_port& window, std::ostream& out = std::co
 
 // Writes the window's current geometry as one line of JSON to the file that
 // SETTINGS_FILE names, following symbolic links (the target of a dangling
-// one is created). The new text replaces the file only once it is complete,
-// and the file keeps its permissions and owner. A file with several names or
-// extended attributes (an ACL), one in a folder that takes no new file, or
-// one mounted over the name is written in place instead: the new text padded
-// with spaces to the old length, then the length cut, so that the file holds
-// one whole object throughout; saves of one file wait for each other, and a
-// load waits for a save in place. A file this user may not write is left
-// alone. On any failure writes "Error
-// saving window settings: " and the error's text as one line on out, and
+// one is created), but none that another user placed in a sticky folder
+// everyone may write, unless that user owns the folder: such a link fails
+// the save, as Linux refuses it where fs.protected_symlinks is set. The new text replaces the file
+// only once it is complete, and the file keeps its permissions and owner. A file with several names
+// or extended attributes (an ACL), one in a folder that takes no new file, or one mounted over the
+// name is written in place instead: the new text padded with spaces to the old length, then the
+// length cut, so that the file holds one whole object throughout; saves of one file wait for each
+// other, and a load waits for a save in place. A file this user may not write is left alone. On any
+// failure writes "Error saving window settings: " and the error's text as one line on out, and
 // leaves the previous file as it was, with no temporary file left behind.
 // Never throws.
 void save_window_settings(const window_port& window, std::ostream& out = std::cout);

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -344,6 +345,82 @@ TEST(save_window_settings, writes_the_file_a_link_names) {
   EXPECT_TRUE(fs::is_symlink(SETTINGS_FILE));
   EXPECT_EQ(current_entries(), strings{SETTINGS_FILE});
   EXPECT_EQ(entries_of(elsewhere.path()), strings{"settings.json"});
+}
+
+// In a sticky folder that everyone may write, such as /tmp, another user's
+// link could aim the save at any file of this user. The save follows a link
+// there only as Linux does where fs.protected_symlinks is set (the link is
+// this user's or the folder owner's), whatever this machine sets it to; a
+// link elsewhere, or one the rule allows, is followed as before.
+TEST(save_window_settings, follows_no_other_users_link_in_a_shared_folder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a link of another user needs root to set up";
+  const uid_t me = ::geteuid();
+  const std::string refused =
+      "Error saving window settings: cannot follow the link gui_settings.json: Permission "
+      "denied\n";
+  const struct {
+    const char* name;
+    mode_t folder_mode;
+    uid_t folder_owner;
+    uid_t link_owner;
+    bool link_on_the_way;  // the settings name is this user's link through the other link
+    std::string printed;
+  } cases[] = {
+      {"another user's link in a sticky folder everyone may write", 01777, me, NOBODY, false,
+       refused},
+      {"another user's folder link on the way", 01777, me, NOBODY, true,
+       "Error saving window settings: cannot follow the link shared: Permission denied\n"},
+      {"this user's own link there", 01777, me, me, false, ""},
+      {"the link of the folder's owner", 01777, NOBODY, NOBODY, false, ""},
+      {"another user's link in a folder that is not sticky", 0777, me, NOBODY, false, ""},
+      {"another user's link in a sticky folder only its owner may write", 01755, me, NOBODY, false,
+       ""},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    scoped_temp_cwd victim;
+    write_file("settings.json", PREVIOUS);
+    scoped_temp_cwd scratch;
+    if (test.link_on_the_way) {
+      fs::create_directory_symlink(victim.path(), "shared");
+      ASSERT_EQ(::lchown("shared", test.link_owner, test.link_owner), 0);
+      fs::create_symlink("shared/settings.json", SETTINGS_FILE);
+    } else {
+      fs::create_symlink(victim.path() / "settings.json", SETTINGS_FILE);
+      ASSERT_EQ(::lchown(SETTINGS_FILE, test.link_owner, test.link_owner), 0);
+    }
+    ASSERT_EQ(::chown(".", test.folder_owner, test.folder_owner), 0);
+    ASSERT_EQ(::chmod(".", test.folder_mode), 0);
+    const strings before = current_entries();
+
+    EXPECT_EQ(save_output(), test.printed);
+
+    EXPECT_EQ(read_file(victim.path() / "settings.json"), test.printed.empty() ? SAVED : PREVIOUS);
+    EXPECT_EQ(current_entries(), before);
+    EXPECT_EQ(entries_of(victim.path()), strings{"settings.json"});
+    EXPECT_TRUE(fs::is_symlink(SETTINGS_FILE));
+  }
+}
+
+// The load opens the file as the system does: where the system enforces the
+// rule for shared folders it refuses another user's link there, elsewhere it
+// reads what the link names. Reading changes no file.
+TEST(load_window_settings, leaves_links_in_a_shared_folder_to_the_system) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a link of another user needs root to set up";
+  scoped_temp_cwd victim;
+  write_file("settings.json", PREVIOUS);
+  scoped_temp_cwd scratch;
+  fs::create_symlink(victim.path() / "settings.json", SETTINGS_FILE);
+  ASSERT_EQ(::lchown(SETTINGS_FILE, NOBODY, NOBODY), 0);
+  ASSERT_EQ(::chmod(".", 01777), 0);
+  std::string enforced = "0";
+  std::ifstream("/proc/sys/fs/protected_symlinks") >> enforced;
+
+  EXPECT_EQ(load_outcome(), enforced == "0" ? "request 640x480+1+2\n"
+                                            : "Error loading window settings: cannot open "
+                                              "gui_settings.json: Permission denied\n"
+                                              "request 800x600\n");
+  EXPECT_EQ(read_file(victim.path() / "settings.json"), PREVIOUS);
 }
 
 // A rename would give the settings name a new file and leave every other
