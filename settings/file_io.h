@@ -131,6 +131,13 @@ std::error_code cut_to_size(const native_file& file, std::uintmax_t size);
 // Forces what was written to the storage device.
 std::error_code flush_to_storage(const native_file& file);
 
+// Removes the file at path when it is one that a save of this user could
+// have left behind: a regular file (no link, no folder) that this user owns
+// (on Windows: the owner that this user's new files get) and that has no
+// other name. Anything else stays, and so does a file that cannot be
+// examined. Returns whether the file was removed.
+bool remove_own_leftover(const std::filesystem::path& path);
+
 // The id of this process, so that temporary names differ between processes.
 unsigned long current_process_id();
 

@@ -279,6 +279,12 @@ std::error_code flush_to_storage(const native_file& file) {
   return {};
 }
 
+bool remove_own_leftover(const std::filesystem::path& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+         status.st_uid == ::geteuid() && status.st_nlink == 1 && ::unlink(path.c_str()) == 0;
+}
+
 unsigned long current_process_id() {
   return static_cast<unsigned long>(::getpid());
 }

@@ -277,36 +277,57 @@ fs::path folder_of(const fs::path& file) {
   return file.has_parent_path() ? file.parent_path() : fs::path(".");
 }
 
-// Temporary names are FILE.tmp-PID-N. A process killed between naming its
-// temporary file and renaming it leaves one behind (where nameless files are
-// not available, for the whole save); any later save removes those whose
-// process no longer runs.
+// Temporary names are FILE.folder-analyzer-save-PID-N, both numbers in
+// plain decimal: a name no person picks by chance, unlike FILE.tmp-1 or a
+// dated backup. A process killed between naming its temporary file and
+// renaming it leaves one behind (where nameless files are not available, for
+// the whole save); any later save removes those whose process no longer
+// runs.
+fs::path::string_type temporary_prefix(const fs::path& file_name) {
+  return file_name.native() + fs::path(".folder-analyzer-save-").native();
+}
+
+// Reads a number as this program writes it: digits only, without a leading
+// zero (but 0 itself), no larger than an unsigned long.
+bool read_plain_number(std::string_view digits, unsigned long& value) {
+  const char* const last = digits.data() + digits.size();
+  const auto [end, failed] = std::from_chars(digits.data(), last, value);
+  return failed == std::errc() && end == last && !digits.empty() &&
+         std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+         (digits.size() == 1 || digits.front() != '0');
+}
+
+// Whether name is one of this program's temporary names beside the file
+// whose prefix is given, and if so, the id of the process that made it.
+bool is_temporary_name(const fs::path::string_type& name, const fs::path::string_type& prefix,
+                       unsigned long& id) {
+  if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return false;
+  // What follows the prefix, with every character that cannot be part of
+  // "PID-N" made one that fails the parse.
+  std::string rest;
+  for (std::size_t at = prefix.size(); at < name.size(); ++at) {
+    const auto c = name[at];
+    rest += (c == '-' || (c >= '0' && c <= '9')) ? static_cast<char>(c) : 'x';
+  }
+  const std::size_t dash = rest.find('-');
+  unsigned long count = 0;
+  return dash != std::string::npos &&
+         read_plain_number(std::string_view(rest).substr(0, dash), id) &&
+         read_plain_number(std::string_view(rest).substr(dash + 1), count);
+}
+
+// Removes what saves of ended processes left beside file_name: only files
+// this program could have made, by their name and by what they are (a
+// regular file of this user with no other name, see remove_own_leftover).
 void remove_leftovers(const fs::path& folder, const fs::path& file_name) {
-  const fs::path::string_type prefix = file_name.native() + fs::path(".tmp-").native();
+  const fs::path::string_type prefix = temporary_prefix(file_name);
   std::error_code error;
   for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
        entry.increment(error)) {
-    const fs::path::string_type name = entry->path().filename().native();
-    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
-    // What follows the prefix, with every character that cannot be part of
-    // "PID-N" made one that fails the parse.
-    std::string rest;
-    for (std::size_t at = prefix.size(); at < name.size(); ++at) {
-      const auto c = name[at];
-      rest += (c == '-' || (c >= '0' && c <= '9')) ? static_cast<char>(c) : 'x';
-    }
-    const char* const last = rest.data() + rest.size();
     unsigned long id = 0;
-    const auto [dash, failed] = std::from_chars(rest.data(), last, id);
-    if (failed != std::errc() || dash + 1 >= last || *dash != '-' ||
-        !std::all_of(dash + 1, last, [](char c) { return c >= '0' && c <= '9'; })) {
-      continue;
-    }
+    if (!is_temporary_name(entry->path().filename().native(), prefix, id)) continue;
     if (id == current_process_id() || process_is_running(id)) continue;
-    std::error_code ignored;
-    if (entry->symlink_status(ignored).type() == fs::file_type::regular) {
-      fs::remove(*entry, ignored);
-    }
+    (void)remove_own_leftover(entry->path());
   }
 }
 
@@ -344,8 +365,9 @@ failure write_settings_file(const fs::path& target, const std::string& text) {
 
   static std::atomic<unsigned long> temporary_count{0};
   const fs::path folder = folder_of(target);
-  const std::string prefix =
-      target.filename().string() + ".tmp-" + std::to_string(current_process_id()) + "-";
+  const fs::path::string_type prefix =
+      temporary_prefix(target.filename()) +
+      fs::path(std::to_string(current_process_id()) + "-").native();
   fs::path temporary_path;
   // Tries fresh names until one is free; names only collide with leftovers
   // of an earlier process that had the same id.
@@ -353,7 +375,7 @@ failure write_settings_file(const fs::path& target, const std::string& text) {
     std::error_code result = std::make_error_code(std::errc::file_exists);
     for (int tries = 0; tries < TEMPORARY_NAME_ATTEMPTS && result == std::errc::file_exists;
          ++tries) {
-      temporary_path = folder / (prefix + std::to_string(temporary_count++));
+      temporary_path = folder / (prefix + fs::path(std::to_string(temporary_count++)).native());
       result = attempt();
     }
     return result;
