@@ -14,6 +14,7 @@
 #include "analysis/one_line.h"
 #include "analysis/wtf8.h"
 #include "settings/file_io.h"
+#include "settings/window_placement.h"
 
 namespace {
 
@@ -156,6 +157,36 @@ failure read_settings_file(std::string& text, bool& missing) {
   return std::nullopt;
 }
 
+// Reads a part of the geometry as a number, if it is one that the window
+// takes as it is: an integer in decimal within int's range.
+std::optional<long long> plain_number(const std::string& part) {
+  long long value = 0;
+  const char* const last = part.data() + part.size();
+  const auto [end, failed] = std::from_chars(part.data(), last, value);
+  if (failed != std::errc() || end != last || value < GEOMETRY_MIN || value > GEOMETRY_MAX) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// Moves a saved position that no screen shows onto the nearest one. Parts
+// that are not plain numbers are the window's to judge, and left alone.
+void place_on_a_visible_area(const window_port& window, const std::string& width,
+                             const std::string& height, std::string& x, std::string& y) {
+  if (!window.visible_areas) return;
+  const auto w = plain_number(width);
+  const auto h = plain_number(height);
+  const auto left = plain_number(x);
+  const auto top = plain_number(y);
+  if (!w || !h || !left || !top || *w < 0 || *h < 0) return;
+  const window_geometry saved{*w, *h, *left, *top};
+  const window_geometry placed = place_on_a_screen(saved, window.visible_areas());
+  if (placed.x != saved.x || placed.y != saved.y) {
+    x = std::to_string(placed.x);
+    y = std::to_string(placed.y);
+  }
+}
+
 failure apply_saved_geometry(const window_port& window) {
   std::string text;
   bool missing = false;
@@ -177,6 +208,7 @@ failure apply_saved_geometry(const window_port& window) {
   if (auto error = geometry_part(settings, "height", defaults.height, height)) return error;
   if (auto error = geometry_part(settings, "x", defaults.x, x)) return error;
   if (auto error = geometry_part(settings, "y", defaults.y, y)) return error;
+  place_on_a_visible_area(window, width, height, x, y);
   return window.request_geometry(width + "x" + height + "+" + x + "+" + y);
 }
 
