@@ -2,6 +2,8 @@
 // system chose itself. Monitors are the system's own list.
 #include <windows.h>
 
+#include <bit>
+
 #include "app/window_frame.h"
 
 std::optional<frame_position> mapped_frame_position(Tcl_Interp*, const std::string&) {
@@ -10,12 +12,13 @@ std::optional<frame_position> mapped_frame_position(Tcl_Interp*, const std::stri
 
 namespace {
 
+// areas carries the list, its address as an integer of the same size.
 BOOL CALLBACK add_work_area(HMONITOR monitor, HDC, LPRECT, LPARAM areas) {
   MONITORINFO information{};
   information.cbSize = sizeof information;
   if (::GetMonitorInfoW(monitor, &information)) {
     const RECT& work = information.rcWork;
-    reinterpret_cast<std::vector<screen_area>*>(areas)->push_back(
+    std::bit_cast<std::vector<screen_area>*>(areas)->push_back(
         {work.left, work.top, work.right - work.left, work.bottom - work.top});
   }
   return TRUE;
