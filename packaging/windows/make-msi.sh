@@ -61,7 +61,9 @@ guid_of() {
   echo "${hash:0:8}-${hash:8:4}-5${hash:13:3}-8${hash:17:3}-${hash:20:12}"
 }
 mapfile -t folders < <(grep -o '<Directory Id="[^"]*"' files.wxs | cut -d'"' -f2)
-folders+=(INSTALLDIR UserProgramsFolder)
+# The program's own folder goes too; %LOCALAPPDATA%\Programs above it is
+# Windows' folder of per-user programs and stays.
+folders+=(INSTALLDIR)
 {
   echo '<?xml version="1.0" encoding="utf-8"?>'
   echo '<Wix xmlns="http://schemas.microsoft.com/wix/2006/wi">'
