@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # make-msi.sh PROGRAM_FOLDER VERSION OUTPUT.msi
 # Builds the per-user installer (folder-analyzer.wxs) of the Windows program
-# from PROGRAM_FOLDER, the folder the zip unpacks to, with Debian's wixl:
+# from PROGRAM_FOLDER, the folder the zip unpacks to, with Debian's wixl (and
+# MinGW-w64's g++ for its custom action, running_check.cc):
 # wixl-heat lists every file of the folder as a component, the script adds
 # the removal of every folder, wixl compiles all into OUTPUT.msi. VERSION is the product version (three numbers);
 # an installer of the same or a higher version replaces an installed one.
@@ -15,6 +16,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/installer_arguments.sh"
 cp "$here/folder-analyzer.wxs" "$work/"
 ln -s "$folder" "$work/program"
 ln -s "$root/packaging/icons/folder-analyzer.ico" "$work/folder-analyzer.ico"
+# The custom action that refuses while the program runs, a DLL of its own
+# with no runtime DLL beside Windows' own.
+x86_64-w64-mingw32-g++ -std=c++20 -O2 -Wall -Wextra -Wpedantic -shared -static \
+  -o "$work/running_check.dll" "$here/running_check.cc" -lmsi -Wl,--kill-at
 cd "$work"
 find program/ -type f | LC_ALL=C sort |
   wixl-heat --prefix program/ --directory-ref INSTALLDIR --component-group ProgramFiles \

@@ -5,8 +5,9 @@
 //       controls, one a line: ID, class and text, tab-separated, with each
 //       line end of a text as \n
 //   setup_window_probe click TEXT ID       presses button ID of that window
-//   setup_window_probe bitmap TEXT         prints the screen rectangle of the
-//       window's picture (its first bitmap control): X Y WIDTH HEIGHT
+//   setup_window_probe bitmap TEXT         prints the screen rectangle of
+//       what shows of the window's picture (its first bitmap control, clipped
+//       by the page it is on): X Y WIDTH HEIGHT
 // Exit status 0, or 1 when there is no such window or control (the reason on
 // standard error), 2 on wrong arguments. Coordinates are in pixels of the
 // screen: the probe is DPI-aware, as the setup program is.
@@ -155,8 +156,14 @@ int bitmap(const std::wstring& wanted) {
   for (HWND control : controls_of(window)) {
     const LONG_PTR style = GetWindowLongPtrW(control, GWL_STYLE);
     if (class_of(control) == "Static" && (style & SS_TYPEMASK) == SS_BITMAP) {
+      // What shows of it: the page it sits on clips it.
       RECT place{};
       GetWindowRect(control, &place);
+      HWND page = GetParent(control);
+      RECT page_area{};
+      GetClientRect(page, &page_area);
+      MapWindowPoints(page, HWND_DESKTOP, reinterpret_cast<POINT*>(&page_area), 2);
+      IntersectRect(&place, &place, &page_area);
       std::printf("%ld %ld %ld %ld\n", place.left, place.top, place.right - place.left,
                   place.bottom - place.top);
       return 0;
