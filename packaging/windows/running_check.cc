@@ -8,16 +8,16 @@
 // 1603). Without it, Windows Installer would replace the locked files at the
 // next restart and every other file at once, a copy of two versions until
 // then.
-#include <windows.h>
-
 #include <msiquery.h>
+#include <windows.h>
 
 namespace {
 
 // True while the file at PATH is there and cannot be opened for writing.
 bool locked(const wchar_t* path) {
-  HANDLE file = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file =
+      CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file != INVALID_HANDLE_VALUE) {
     CloseHandle(file);
     return false;
@@ -40,9 +40,12 @@ extern "C" __declspec(dllexport) UINT __stdcall RefuseWhileRunning(MSIHANDLE ses
   while (locked(path)) {
     MSIHANDLE message = MsiCreateRecord(1);
     MsiRecordSetStringW(message, 0, L"[1]");
-    MsiRecordSetStringW(message, 1, L"Folder and Subfolder Analyzer is running. Close it, then press Retry.");
+    MsiRecordSetStringW(message, 1,
+                        L"Folder and Subfolder Analyzer is running. Close it, then press Retry.");
     const int answer = MsiProcessMessage(
-        session, static_cast<INSTALLMESSAGE>(INSTALLMESSAGE_ERROR | MB_RETRYCANCEL | MB_ICONWARNING), message);
+        session,
+        static_cast<INSTALLMESSAGE>(INSTALLMESSAGE_ERROR | MB_RETRYCANCEL | MB_ICONWARNING),
+        message);
     MsiCloseHandle(message);
     if (answer != IDRETRY) {
       return ERROR_INSTALL_FAILURE;

@@ -29,7 +29,8 @@ std::wstring widened(const char* text) {
 }
 
 std::string narrowed(const std::wstring& text) {
-  const int length = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
   std::string narrow(static_cast<std::size_t>(length > 0 ? length : 1), '\0');
   WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, narrow.data(), length, nullptr, nullptr);
   narrow.resize(narrow.size() - 1);
@@ -143,7 +144,8 @@ int click(const std::wstring& wanted, int id) {
       return 0;
     }
   }
-  std::fprintf(stderr, "the window holding \"%s\" has no button %d\n", narrowed(wanted).c_str(), id);
+  std::fprintf(stderr, "the window holding \"%s\" has no button %d\n", narrowed(wanted).c_str(),
+               id);
   return 1;
 }
 
@@ -187,6 +189,7 @@ int main(int argc, char** argv) {
   if (command == "bitmap" && argc == 3) {
     return bitmap(widened(argv[2]));
   }
-  std::fprintf(stderr, "usage: setup_window_probe find TEXT SECONDS | click TEXT ID | bitmap TEXT\n");
+  std::fprintf(stderr,
+               "usage: setup_window_probe find TEXT SECONDS | click TEXT ID | bitmap TEXT\n");
   return 2;
 }
