@@ -18,7 +18,7 @@ ln -s "$folder" "$work/program"
 ln -s "$root/packaging/icons/folder-analyzer.ico" "$work/folder-analyzer.ico"
 # The custom action that refuses while the program runs, a DLL of its own
 # with no runtime DLL beside Windows' own.
-x86_64-w64-mingw32-g++ -std=c++20 -O2 -Wall -Wextra -Wpedantic -shared -static \
+x86_64-w64-mingw32-g++ -std=c++20 -O2 -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Werror -shared -static \
   -o "$work/running_check.dll" "$here/running_check.cc" -lmsi -Wl,--kill-at
 cd "$work"
 find program/ -type f | LC_ALL=C sort |

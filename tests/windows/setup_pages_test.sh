@@ -28,7 +28,7 @@ unpack_release_zip "$dist"
 { cat zip-files; echo ./uninstall.exe; } | LC_ALL=C sort >expected-files
 
 build_x_close_window "$top"
-x86_64-w64-mingw32-g++ -std=c++20 -O1 -Wall -Wextra -Wpedantic -static -o "$top/setup_window_probe.exe" \
+x86_64-w64-mingw32-g++ -std=c++20 -O1 -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -static -o "$top/setup_window_probe.exe" \
   "$here/setup_window_probe.cc" || fail "cannot build setup_window_probe"
 prepare_wine
 locate_install_folders
