@@ -8,8 +8,9 @@
 // 1603). Without it, Windows Installer would replace the locked files at the
 // next restart and every other file at once, a copy of two versions until
 // then.
-#include <msiquery.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <msiquery.h>
 
 namespace {
 
