@@ -111,3 +111,15 @@ awk -F'\t' 'BEGIN { OFS = "\t" } { sub(/\r$/, "") } NR > 3 && $7 == "WIX_UPGRADE
   Upgrade.idt >Upgrade.new.idt
 mv Upgrade.new.idt Upgrade.idt
 msibuild "$output" -i Upgrade.idt
+
+# The older version goes right after InstallValidate, before anything of the
+# new one is installed, as WiX's MajorUpgrade schedules it by default; wixl
+# does so too, but moves it after InstallFinalize once the package has a
+# custom action of its own. There, under wine's msiexec, removing the older
+# product also removed the newer one's upgrade code, and the next upgrade
+# found nothing to replace.
+msiinfo export "$output" InstallExecuteSequence >InstallExecuteSequence.idt
+awk -F'\t' 'BEGIN { OFS = "\t" } { sub(/\r$/, "") } NR > 3 && $1 == "RemoveExistingProducts" { $3 = 1401 } { print }' \
+  InstallExecuteSequence.idt >InstallExecuteSequence.new.idt
+mv InstallExecuteSequence.new.idt InstallExecuteSequence.idt
+msibuild "$output" -i InstallExecuteSequence.idt
