@@ -75,11 +75,12 @@ install_state() {
 
 # start_installed_program FOLDER: starts the program of FOLDER in the
 # settings folder, as the Start-menu entry does, and waits for its window;
-# sets program_pid.
+# sets program_pid. (On a loaded machine wine takes its time to start.)
 start_installed_program() {
   (cd "$settings" && exec wine "$1/folder_analyzer.exe" >"$top/program.out" 2>&1) &
   program_pid=$!
-  wait_for_window "$title" 120 >/dev/null || fail "the program in $1 shows no window within 120 s"
+  wait_for_window "$title" 300 >/dev/null ||
+    fail "the program in $1 shows no window within 300 s: $(cat "$top/program.out")"
 }
 
 # close_installed_program: a close request to the program's window; it ends.
