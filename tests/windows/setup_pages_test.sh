@@ -110,8 +110,12 @@ shot running-program-message
 install_state "$programs" >state-after
 diff -u state-before state-after || fail "files, the shortcut or the entry changed before the program was closed"
 "$x_close_window" "$title" 30 || fail "no window of the program to close"
+# Its window is gone once a whole listing of the windows lacks it (a window
+# that goes while xwininfo lists them can fail the listing).
 for _ in $(seq 600); do
-  xwininfo -root -tree | grep -qF "\"$title\"" || break
+  if windows=$(xwininfo -root -tree 2>/dev/null) && ! grep -qF "\"$title\"" <<<"$windows"; then
+    break
+  fi
   sleep 0.1
 done
 probe click "is running. Close it" 4
