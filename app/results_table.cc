@@ -1,3 +1,5 @@
+// The results table's rows: their ids, filling the tree view, and finding a
+// row's folder.
 #include "app/results_table.h"
 
 #include <array>
@@ -113,7 +115,7 @@ int delete_all_rows(results_table& table) {
   return forget_rows(table);
 }
 
-int fill_table(results_table& table) {
+int populate_treeview(results_table& table) {
   Tcl_Interp* interp = table.interp;
   if (delete_all_rows(table) != TCL_OK) return TCL_ERROR;
   direct_command tree_command;
@@ -153,4 +155,19 @@ int fill_table(results_table& table) {
   }
   Tcl_ResetResult(interp);
   return TCL_OK;
+}
+
+bool table_query(const results_table& table, std::initializer_list<std::string_view> words,
+                 std::string& result) {
+  std::vector<std::string_view> all{table.treeview};
+  all.insert(all.end(), words.begin(), words.end());
+  if (eval_texts(table.interp, all) != TCL_OK) return false;
+  result = result_text(table.interp);
+  return true;
+}
+
+int selected_rows(const results_table& table, std::vector<std::string>& rows) {
+  if (eval_texts(table.interp, {table.treeview, "selection"}) != TCL_OK) return TCL_ERROR;
+  const tcl_ref selection(Tcl_GetObjResult(table.interp));
+  return list_texts(table.interp, selection.get(), rows) ? TCL_OK : TCL_ERROR;
 }

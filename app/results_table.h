@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <string_view>
@@ -79,11 +80,19 @@ bool row_folder(const results_table& table, std::string_view id, std::string& fo
 // text of the total size; the rows have the ids above and no heading shows
 // the sort arrow. Returns TCL_OK, or TCL_ERROR with the error in the
 // interpreter's result if a Tk command fails.
-int fill_table(results_table& table);
+int populate_treeview(results_table& table);
 
 // Deletes every row of the table and forgets them (the next directions
 // stay), and removes the sort arrow. Returns TCL_OK or TCL_ERROR as above.
 int delete_all_rows(results_table& table);
+
+// Runs a query of the tree view (the words after its name) and stores its
+// text result; false, with the error in the interpreter's result, on failure.
+bool table_query(const results_table& table, std::initializer_list<std::string_view> words,
+                 std::string& result);
+
+// Stores in rows the ids of the selected rows, in display order.
+int selected_rows(const results_table& table, std::vector<std::string>& rows);
 
 // Forgets the rows after they were deleted from the table (the next
 // directions stay), and removes the sort arrow.

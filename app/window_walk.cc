@@ -1,3 +1,5 @@
+// The window's walk: its thread, the event source that wakes the window
+// thread, and the input dropped meanwhile.
 #include "app/window_walk.h"
 
 #include <atomic>

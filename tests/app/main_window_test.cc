@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "analysis/size_text.h"
+#include "app/browse_flow.h"
 #include "app/main_window.h"
 #include "app/tcl_objects.h"
 #include "tests/app/gui_fixture.h"
@@ -349,7 +350,7 @@ TEST_F(gui_test, populate_shows_each_result_in_list_order) {
   window->table.directory_results.add("/a first", {18446744073709551615ULL, 1536});
   window->table.directory_results.add("/m \xFF", {2, 1024});
   insert_row("old", "1", "1 Bytes");
-  ASSERT_EQ(populate_treeview(*window), TCL_OK) << Tcl_GetStringResult(interp);
+  ASSERT_EQ(populate_treeview(window->table), TCL_OK) << Tcl_GetStringResult(interp);
   EXPECT_EQ(rows(), (rows_type{{"/z last", "1", format_size(0)},
                                {"/a first", "18446744073709551615", format_size(1536)},
                                {"/m \\xFF", "2", format_size(1024)}}));

@@ -21,9 +21,10 @@
 #include "app/main_window.h"
 #include "app/path_text.h"
 #include "app/results_table.h"
-#include "app/row_tooltip.h"
 #include "app/tcl_objects.h"
+#include "app/window_tooltips.h"
 #include "tests/app/gui_fixture.h"
+#include "tests/support/display_text.h"
 
 namespace fs = std::filesystem;
 
@@ -303,15 +304,15 @@ TEST_F(window_input_test, ctrl_c_copies_the_selected_rows_in_display_order) {
 TEST_F(window_input_test, row_menu_copies_the_path_of_the_clicked_row) {
   const auto rows = insert_numbered_rows(4);
   eval({window->treeview, "selection", "set", rows[0]});
-  EXPECT_EQ(eval({window->keys.row_menu, "entrycget", "0", "-label"}), "Copy Path");
+  EXPECT_EQ(eval({window->actions.row_menu, "entrycget", "0", "-label"}), "Copy Path");
   const auto [x, y] = row_point(rows[2]);
   eval({"event", "generate", window->treeview, "<Button-3>", "-x", x, "-y", y});
   eval({"update"});
-  EXPECT_EQ(eval({"winfo", "ismapped", window->keys.row_menu}), "1");
+  EXPECT_EQ(eval({"winfo", "ismapped", window->actions.row_menu}), "1");
   EXPECT_EQ(eval({window->treeview, "selection"}), rows[2]);
-  eval({window->keys.row_menu, "invoke", "0"});
-  eval({window->keys.row_menu, "unpost"});
-  eval({"grab", "release", window->keys.row_menu});
+  eval({window->actions.row_menu, "invoke", "0"});
+  eval({window->actions.row_menu, "unpost"});
+  eval({"grab", "release", window->actions.row_menu});
   EXPECT_EQ(eval({"clipboard", "get"}), "/data/folder 2");
 }
 
@@ -342,15 +343,15 @@ TEST_F(window_input_test, each_folder_shows_and_copies_a_text_of_its_own) {
     const auto [x, y] = row_point(ids[i]);
     eval({"event", "generate", window->treeview, "<Button-3>", "-x", x, "-y", y});
     eval({"update"});
-    eval({window->keys.row_menu, "invoke", "0"});
-    eval({window->keys.row_menu, "unpost"});
-    eval({"grab", "release", window->keys.row_menu});
+    eval({window->actions.row_menu, "invoke", "0"});
+    eval({window->actions.row_menu, "unpost"});
+    eval({"grab", "release", window->actions.row_menu});
     EXPECT_EQ(eval({"clipboard", "get"}), shown[i][0]);
 
     hover(ids[i]);
     wait_ms(TOOLTIP_DELAY_MS + 300);
     EXPECT_EQ(eval({window->tooltip.label, "cget", "-text"}),
-              tooltip_text(shown[i][0], shown[i][1], shown[i][2]));
+              row_tooltip_text(shown[i][0], shown[i][1], shown[i][2]));
   }
 
   eval_objects({text_obj(window->treeview), text_obj("selection"), text_obj("set"),
@@ -497,9 +498,9 @@ TEST_F(window_input_test, keys_right_click_and_wheel_queued_during_a_walk_are_dr
 
     EXPECT_EQ(eval({table, "selection"}), "");
     EXPECT_EQ(eval({"clipboard", "get"}), "before");
-    EXPECT_EQ(eval({"winfo", "ismapped", window->keys.row_menu}), "0");
+    EXPECT_EQ(eval({"winfo", "ismapped", window->actions.row_menu}), "0");
     EXPECT_EQ(eval({"lindex", eval({table, "yview"}), "0"}), "0.0");
-    eval({window->keys.row_menu, "unpost"});
+    eval({window->actions.row_menu, "unpost"});
   }
   // Afterwards the keys act again.
   press_key(table, "<End>");
@@ -697,7 +698,7 @@ TEST_F(window_input_test, real_input_between_the_end_of_a_walk_and_idle_is_dropp
   EXPECT_EQ(eval({"clipboard", "get"}), "before");
   EXPECT_EQ(std::string(Tcl_GetVar(interp, "test_chooser_calls", TCL_GLOBAL_ONLY)), "1");
   EXPECT_EQ(rows(), walk_order);
-  EXPECT_EQ(eval({"winfo", "ismapped", window->keys.row_menu}), "0");
+  EXPECT_EQ(eval({"winfo", "ismapped", window->actions.row_menu}), "0");
   EXPECT_EQ(eval({"lindex", eval({table, "yview"}), "0"}), "0.0");
 
   // The same input made now acts: the test's input reaches the window.
@@ -753,7 +754,7 @@ TEST_F(window_input_test, open_folder_starts_the_opener_with_the_folders_exact_b
   };
   for (const std::string& name : names) tree.add_file(name + "/file", 1);
   recording_opener opener;
-  window->keys.folder_opener = opener.script.native();
+  window->actions.folder_opener = opener.script.native();
   browse(tree.path());
 
   long long click_time = 1000;
@@ -773,10 +774,10 @@ TEST_F(window_input_test, open_folder_starts_the_opener_with_the_folders_exact_b
     // The row menu's entry, beside Copy Path.
     eval({"event", "generate", window->treeview, "<Button-3>", "-x", x, "-y", y});
     eval({"update"});
-    EXPECT_EQ(eval({window->keys.row_menu, "entrycget", "1", "-label"}), "Open Folder");
-    eval({window->keys.row_menu, "invoke", "1"});
-    eval({window->keys.row_menu, "unpost"});
-    eval({"grab", "release", window->keys.row_menu});
+    EXPECT_EQ(eval({window->actions.row_menu, "entrycget", "1", "-label"}), "Open Folder");
+    eval({window->actions.row_menu, "invoke", "1"});
+    eval({window->actions.row_menu, "unpost"});
+    eval({"grab", "release", window->actions.row_menu});
     EXPECT_EQ(opener.next_arguments(), folder + '\0');
 
     // Two clicks close together on the row.
@@ -799,7 +800,7 @@ TEST_F(window_input_test, open_folder_of_a_folder_gone_rings_the_bell) {
   tree.add_file("kept/file", 1);
   tree.add_file("gone/file", 1);
   recording_opener opener;
-  window->keys.folder_opener = opener.script.native();
+  window->actions.folder_opener = opener.script.native();
   browse(tree.path());
   fs::remove_all(tree.path() / "gone");
   eval({"proc", "bell", "args", "incr ::test_bells"});
@@ -811,14 +812,14 @@ TEST_F(window_input_test, open_folder_of_a_folder_gone_rings_the_bell) {
       gone_row = id;
   }
   ASSERT_FALSE(gone_row.empty());
-  window->keys.menu_row = gone_row;
+  window->actions.menu_row = gone_row;
   eval({"::folder_analyzer::open_folder"});
   EXPECT_EQ(eval({"set", "::test_bells"}), "1");
   EXPECT_FALSE(fs::exists(opener.record));
 
   // Also when the opener itself cannot be started.
-  window->keys.folder_opener = (opener.folder.path() / "no such opener").native();
-  window->keys.menu_row = row_ids().front();
+  window->actions.folder_opener = (opener.folder.path() / "no such opener").native();
+  window->actions.menu_row = row_ids().front();
   eval({"::folder_analyzer::open_folder"});
   EXPECT_EQ(eval({"set", "::test_bells"}), "2");
 }

@@ -1,6 +1,6 @@
-// The window's tooltips: the full path, file count and size of the row under
-// the pointer, for paths wider than the Folder column; what a column holds,
-// on its heading; which folder the totals are of, on the total labels.
+// The window's tooltips and their texts: the full path, file count and size
+// of the row under the pointer, for every row; what a column holds, on its
+// heading; which folder the totals are of, on the total labels.
 #pragma once
 
 #include <tcl.h>
@@ -14,8 +14,12 @@
 // How long the pointer rests on a row before its tooltip shows.
 inline constexpr int TOOLTIP_DELAY_MS = 500;
 
-// The tooltip of one table: its widgets and what it is about to show.
-struct row_tooltip {
+// The tooltip of both total labels: this followed by the chosen folder.
+inline constexpr char TOTALS_TOOLTIP_PREFIX[] =
+    "Every file in this folder and in all folders below it:\n";
+
+// The window's one tooltip: its widgets and what it is about to show.
+struct window_tooltips {
   // What the pointer rests on.
   enum class spot { none, row, heading, widget };
 
@@ -48,18 +52,21 @@ struct row_tooltip {
 // button on it or pressing any key in the window hides it. widgets are the
 // widgets whose tooltips widget_texts may give. Returns TCL_OK, or
 // TCL_ERROR with the error in the interpreter's result.
-int install_row_tooltip(row_tooltip& tooltip, std::initializer_list<std::string_view> widgets);
+int install_tooltips(window_tooltips& tooltip, std::initializer_list<std::string_view> widgets);
 
 // Hides the tooltip and forgets a pending one; keeps the interpreter's result.
-void hide_row_tooltip(row_tooltip& tooltip);
+void hide_tooltip(window_tooltips& tooltip);
 
 // Forgets a pending tooltip without touching any widget (for when the
 // window is going away).
-void cancel_row_tooltip(row_tooltip& tooltip);
+void cancel_tooltip(window_tooltips& tooltip);
 
 // The tooltip's text for a row's three cells.
-std::string tooltip_text(std::string_view path, std::string_view file_count,
-                         std::string_view size_text);
+std::string row_tooltip_text(std::string_view path, std::string_view file_count,
+                             std::string_view size_text);
 
 // What a column holds, for its heading's tooltip; "" for an unknown column.
 std::string_view heading_tooltip_text(std::string_view column);
+
+// The total labels' tooltip for the chosen folder, as the chooser gave it.
+std::string totals_tooltip_text(std::string_view folder);
