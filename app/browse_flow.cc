@@ -81,6 +81,10 @@ int restore_results(main_window& window, const shown_results& shown) {
 
 int walk_and_show(main_window& window, Tcl_Obj* folder) {
   Tcl_Interp* interp = window.interp;
+  // A script run by a timer during a walk may come here itself.
+  if (window.walk.walking) return TCL_OK;
+  hide_tooltip(window.tooltip);
+  put_back_totals(window.status);
   // The old rows are kept aside until the new ones are ready, so that a
   // failed scan can put them back.
   shown_results previous;
@@ -98,10 +102,14 @@ int walk_and_show(main_window& window, Tcl_Obj* folder) {
   const tcl_ref cursor = show_busy_cursor(window);
   walk_outcome walked = run_walk(window.walk, window.scan, native_path(folder));
   restore_cursor(window, cursor);
+  if (walked.cancelled) return restore_results(window, previous);
   if (!walked.failure.empty()) {
     report_line(walked.failure);
     eval_texts(interp, {"bell", "-displayof", window.root});
-    return restore_results(window, previous);
+    if (restore_results(window, previous) != TCL_OK) return TCL_ERROR;
+    // Said where the totals were, until the next key, click or Browse.
+    show_status(window.status, display_text(walked.failure));
+    return TCL_OK;
   }
   const scan_totals totals = walked.totals;
   window.table.directory_results = std::move(walked.results);
@@ -143,5 +151,12 @@ int analyze_folder(main_window& window) {
   Tcl_ResetResult(interp);
   if (obj_text(answer.get()).empty()) return TCL_OK;
 
+  window.last_folder = answer;
   return walk_and_show(window, answer.get());
+}
+
+int walk_again(main_window& window) {
+  if (window.last_folder.get() == nullptr) return TCL_OK;
+  const tcl_ref folder = window.last_folder;
+  return walk_and_show(window, folder.get());
 }

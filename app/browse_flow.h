@@ -20,12 +20,18 @@ int analyze_folder(main_window& window);
 // its own, with the busy cursor showing, while this thread keeps serving the
 // window (repaint, moves, resizes, the window system's messages, timers) but
 // drops every input event until the event loop is idle again after the
-// walk. A close request during the walk saves the geometry and ends the
-// program there. When the scan succeeds, sets both total labels (their
-// tooltip names the folder), refills the table from the new results and
-// gives the table the keyboard focus; when it fails (it throws), the
-// previous rows, labels and results come back as they were, the window rings
-// its bell and one line goes to standard error; so also when no thread can
-// be started for the scan. Returns TCL_OK, or TCL_ERROR with the error in
-// the interpreter's result if a Tk command fails.
+// walk, except Escape, which cancels it: then the rows, totals and sort
+// arrow shown before come back, as when the chooser is cancelled. The second
+// label shows the walk's progress meanwhile (walk_progress_text). A close
+// request during the walk saves the geometry and ends the program there. When the scan succeeds,
+// sets both total labels (their tooltip names the folder), refills the table from the new results
+// and gives the table the keyboard focus; when it fails (it throws), the previous rows and results
+// come back as they were, the window rings its bell, one line goes to standard error and the same
+// line, escaped as a row's path is, shows in the place of the totals until the next key, click or
+// Browse (status_line); so also when no thread can be started for the scan. Returns TCL_OK, or
+// TCL_ERROR with the error in the interpreter's result if a Tk command fails.
 int walk_and_show(main_window& window, Tcl_Obj* folder);
+
+// F5: walks the folder the chooser last answered again, as walk_and_show
+// does; nothing before the first answer.
+int walk_again(main_window& window);

@@ -25,6 +25,7 @@ constexpr char ANALYZE_FOLDER_COMMAND[] = "::folder_analyzer::analyze_folder";
 constexpr char CLOSE_WINDOW_COMMAND[] = "::folder_analyzer::close_window";
 constexpr char BACKGROUND_ERROR_COMMAND[] = "::folder_analyzer::background_error";
 constexpr char FIT_COLUMNS_COMMAND[] = "::folder_analyzer::fit_columns";
+constexpr char WALK_AGAIN_COMMAND[] = "::folder_analyzer::walk_again";
 
 // The smallest window still shows the header, the button, both labels and
 // this many rows, with the Folder column at least this wide.
@@ -73,11 +74,18 @@ int ignore_x_error(ClientData, XErrorEvent*) {
 void cancel_pending_calls(main_window& window) {
   cancel_walk_calls(window.walk);
   cancel_tooltip(window.tooltip);
+  remove_status_line(window.status);
 }
 
 int analyze_folder_command(main_window& window, Tcl_Interp* interp, command_arguments arguments) {
   if (!has_arguments(interp, arguments, 0, nullptr)) return TCL_ERROR;
   return analyze_folder(window);
+}
+
+// walk_again: F5.
+int walk_again_command(main_window& window, Tcl_Interp* interp, command_arguments arguments) {
+  if (!has_arguments(interp, arguments, 0, nullptr)) return TCL_ERROR;
+  return walk_again(window);
 }
 
 // The close request: the window closes whatever the save did.
@@ -94,6 +102,11 @@ int close_window_command(main_window& window, Tcl_Interp* interp, command_argume
     // walkers and without running static destructors that they might race.
     std::fflush(nullptr);
     std::_Exit(0);
+  }
+  // Off the screen at once: destroying a large table (Tk frees every row)
+  // takes seconds that no one should watch.
+  if (eval_texts(interp, {"wm", "withdraw", window.root}) == TCL_OK) {
+    if (Tk_Window main = Tk_MainWindow(interp); main != nullptr) XSync(Tk_Display(main), False);
   }
   return eval_texts(interp, {"destroy", window.root});
 }
@@ -248,6 +261,7 @@ void build_widgets(main_window& w) {
   run_step({w.scrollbar, "configure", "-command", list_text({tree, "yview"})});
 
   run_step({"wm", "protocol", w.root, "WM_DELETE_WINDOW", CLOSE_WINDOW_COMMAND});
+  run_step({"bind", w.root, "<F5>", WALK_AGAIN_COMMAND});
 
   set_minimum_size(w);
   // The table may have its size already (a saved geometry applies early).
@@ -256,6 +270,7 @@ void build_widgets(main_window& w) {
   if (install_tooltips(w.tooltip, {w.total_file_count_label, w.total_size_label}) != TCL_OK ||
       install_table_keys(w.keys) != TCL_OK || install_row_actions(w.actions) != TCL_OK)
     throw step_failed{};
+  install_status_line(w.status);
 }
 
 // Gives each part of the window the widgets and sizes it works with.
@@ -276,9 +291,14 @@ void connect_parts(main_window& w) {
   w.actions.root = w.root;
   w.actions.tooltip = &w.tooltip;
   w.actions.table = &w.table;
+  w.actions.status = &w.status;
+  w.status.interp = w.interp;
+  w.status.first_label = w.total_file_count_label;
+  w.status.second_label = w.total_size_label;
   w.walk.interp = w.interp;
   w.walk.browse_button = w.browse_button;
   w.walk.treeview = w.treeview;
+  w.walk.progress_label = w.total_size_label;
 }
 
 }  // namespace
@@ -300,6 +320,7 @@ main_window* build_main_window(Tcl_Interp* interp) {
   create_command<main_window, close_window_command>(interp, CLOSE_WINDOW_COMMAND, *window);
   create_command<main_window, background_error_command>(interp, BACKGROUND_ERROR_COMMAND, *window);
   create_command<main_window, fit_columns_command>(interp, FIT_COLUMNS_COMMAND, *window);
+  create_command<main_window, walk_again_command>(interp, WALK_AGAIN_COMMAND, *window);
   register_sort_column_command(window->table);
 
   try {

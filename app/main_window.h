@@ -11,6 +11,7 @@
 #include "app/layout_scale.h"
 #include "app/results_table.h"
 #include "app/row_actions.h"
+#include "app/status_line.h"
 #include "app/table_keys.h"
 #include "app/tcl_objects.h"
 #include "app/window_tooltips.h"
@@ -40,6 +41,7 @@ struct main_window {
   window_tooltips tooltip;
   table_keys keys;
   row_actions actions;
+  status_line status;
   window_port settings_port;
 
   // Pixels of the display per pixel of the layout as drawn at 96 dpi.
@@ -50,10 +52,13 @@ struct main_window {
   // width of the Folder column, in pixels of the display.
   int tree_border = 0;
   int folder_min_width = 150;
-  scan_function scan = [](const std::string& folder_path, folder_row_list& results) {
-    return scan_folder(folder_path, results);
+  scan_function scan = [](const std::string& folder_path, folder_row_list& results,
+                          const scan_options& options) {
+    return scan_folder(folder_path, results, options);
   };
   window_walk walk;
+  // The folder the chooser last answered, for F5; null before the first.
+  tcl_ref last_folder;
 };
 
 // Runs the start-up sequence in interp, whose Tk is already initialised:

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "app/path_text.h"
 #include "app/tcl_boundary.h"
 #include "app/tcl_objects.h"
 
@@ -15,6 +16,7 @@ constexpr char ROW_MENU_COMMAND[] = "::folder_analyzer::row_menu";
 constexpr char COPY_PATH_COMMAND[] = "::folder_analyzer::copy_path";
 constexpr char OPEN_FOLDER_COMMAND[] = "::folder_analyzer::open_folder";
 constexpr char OPEN_ROW_AT_COMMAND[] = "::folder_analyzer::open_row_at";
+constexpr char OPEN_SELECTED_COMMAND[] = "::folder_analyzer::open_selected";
 
 int clipboard_set(row_actions& actions, std::string_view text) {
   if (eval_texts(actions.interp, {"clipboard", "clear", "-displayof", actions.root}) != TCL_OK)
@@ -96,12 +98,16 @@ int copy_path_command(row_actions& actions, Tcl_Interp* interp, command_argument
 
 int open_row(row_actions& actions, const std::string& row) {
   std::string folder;
-  if (!row_folder(*actions.table, row, folder) ||
-      !open_in_file_manager(folder, actions.folder_opener)) {
+  if (!row_folder(*actions.table, row, folder))
     return eval_texts(actions.interp, {"bell", "-displayof", actions.root});
+  const std::string failure = open_in_file_manager(folder, actions.folder_opener);
+  if (failure.empty()) {
+    Tcl_ResetResult(actions.interp);
+    return TCL_OK;
   }
-  Tcl_ResetResult(actions.interp);
-  return TCL_OK;
+  if (actions.status != nullptr)
+    show_status(*actions.status, "Cannot open " + display_text(folder) + ": " + failure);
+  return eval_texts(actions.interp, {"bell", "-displayof", actions.root});
 }
 
 namespace {
@@ -139,6 +145,25 @@ int open_row_at_command(row_actions& actions, Tcl_Interp* interp, command_argume
   return open_row(actions, row);
 }
 
+// open_selected: Return or keypad Enter in the table opens the focused row
+// when it is selected, else the first selected row; nothing without one.
+int open_selected_command(row_actions& actions, Tcl_Interp* interp, command_arguments arguments) {
+  if (!has_arguments(interp, arguments, 0, nullptr)) return TCL_ERROR;
+  hide_tooltip(*actions.tooltip);
+  std::vector<std::string> selected;
+  std::string focus;
+  if (selected_rows(*actions.table, selected) != TCL_OK ||
+      !table_query(*actions.table, {"focus"}, focus)) {
+    return TCL_ERROR;
+  }
+  if (selected.empty()) {
+    Tcl_ResetResult(interp);
+    return TCL_OK;
+  }
+  const bool focus_selected = std::find(selected.begin(), selected.end(), focus) != selected.end();
+  return open_row(actions, focus_selected ? focus : selected.front());
+}
+
 }  // namespace
 
 std::string rows_clipboard_text(const std::vector<std::vector<std::string>>& rows) {
@@ -160,6 +185,7 @@ int install_row_actions(row_actions& actions) {
   create_command<row_actions, copy_path_command>(interp, COPY_PATH_COMMAND, actions);
   create_command<row_actions, open_folder_command>(interp, OPEN_FOLDER_COMMAND, actions);
   create_command<row_actions, open_row_at_command>(interp, OPEN_ROW_AT_COMMAND, actions);
+  create_command<row_actions, open_selected_command>(interp, OPEN_SELECTED_COMMAND, actions);
 
   const std::string& tree = actions.table->treeview;
   const std::string row_menu = list_text({ROW_MENU_COMMAND, "%x", "%y", "%X", "%Y"});
@@ -170,6 +196,8 @@ int install_row_actions(row_actions& actions) {
            {"bind", tree, "<Button-3>", row_menu},
            {"menu", actions.row_menu, "-tearoff", "0"},
            {"bind", tree, "<Double-Button-1>", open_row_at},
+           {"bind", tree, "<Return>", OPEN_SELECTED_COMMAND},
+           {"bind", tree, "<KP_Enter>", OPEN_SELECTED_COMMAND},
            {actions.row_menu, "add", "command", "-label", "Copy Path", "-command",
             COPY_PATH_COMMAND},
            {actions.row_menu, "add", "command", "-label", "Open Folder", "-command",

@@ -10,6 +10,7 @@ namespace {
 
 constexpr char PRESS_BROWSE_COMMAND[] = "::folder_analyzer::press_browse";
 constexpr char MOVE_SELECTION_COMMAND[] = "::folder_analyzer::move_selection";
+constexpr char SELECT_ALL_COMMAND[] = "::folder_analyzer::select_all";
 
 enum class move { up, down, page_up, page_down, first, last };
 
@@ -88,6 +89,20 @@ int press_browse_command(table_keys& keys, Tcl_Interp* interp, command_arguments
   return eval_texts(interp, {keys.browse_button, "invoke"});
 }
 
+// select_all: Ctrl+A selects every row (so that Ctrl+C copies them all).
+int select_all_command(table_keys& keys, Tcl_Interp* interp, command_arguments arguments) {
+  if (!has_arguments(interp, arguments, 0, nullptr)) return TCL_ERROR;
+  hide_tooltip(*keys.tooltip);
+  if (eval_texts(interp, {keys.treeview, "children", ""}) != TCL_OK) return TCL_ERROR;
+  const tcl_ref rows(Tcl_GetObjResult(interp));
+  if (eval_words(interp, {text_obj(keys.treeview), text_obj("selection"), text_obj("set"),
+                          rows.get()}) != TCL_OK) {
+    return TCL_ERROR;
+  }
+  Tcl_ResetResult(interp);
+  return TCL_OK;
+}
+
 // Selects the rows from the anchor to target in display order.
 bool select_range(table_keys& keys, const std::string& anchor, const std::string& target) {
   if (eval_texts(keys.interp, {keys.treeview, "children", ""}) != TCL_OK) return false;
@@ -157,6 +172,7 @@ int install_table_keys(table_keys& keys) {
   Tcl_Interp* interp = keys.interp;
   create_command<table_keys, press_browse_command>(interp, PRESS_BROWSE_COMMAND, keys);
   create_command<table_keys, move_selection_command>(interp, MOVE_SELECTION_COMMAND, keys);
+  create_command<table_keys, select_all_command>(interp, SELECT_ALL_COMMAND, keys);
 
   // The same as Space, which ttk binds to this procedure.
   const std::string activate_button = list_text({"ttk::button::activate", "%W"});
@@ -165,6 +181,8 @@ int install_table_keys(table_keys& keys) {
            {"bind", keys.browse_button, "<KP_Enter>", activate_button},
            {"bind", keys.root, "<Control-o>", PRESS_BROWSE_COMMAND},
            {"bind", keys.root, "<Control-O>", PRESS_BROWSE_COMMAND},
+           {"bind", keys.root, "<Control-a>", SELECT_ALL_COMMAND},
+           {"bind", keys.root, "<Control-A>", SELECT_ALL_COMMAND},
        }) {
     if (eval_texts(interp, words) != TCL_OK) return TCL_ERROR;
   }

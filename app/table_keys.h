@@ -1,5 +1,5 @@
-// Driving the window from the keyboard: pressing Browse, and moving and
-// extending the selection in the table.
+// Driving the window from the keyboard: pressing Browse, and moving,
+// extending and widening the selection in the table.
 #pragma once
 
 #include <tcl.h>
@@ -30,6 +30,6 @@ struct table_keys {
 // arrow keys, Home, End, Page Up and Page Down move the selection (Down,
 // Up and the page keys to the first row when no row has the focus) and keep
 // it in view, and with Shift extend it from where the last move without
-// Shift went. Returns TCL_OK, or TCL_ERROR with the error in the
+// Shift went; Ctrl+A selects every row. Returns TCL_OK, or TCL_ERROR with the error in the
 // interpreter's result.
 int install_table_keys(table_keys& keys);
