@@ -280,6 +280,7 @@ void connect_parts(main_window& w) {
   w.tooltip.root = w.root;
   w.tooltip.treeview = w.treeview;
   w.tooltip.scale = w.scale;
+  w.tooltip.table = &w.table;
   w.keys.interp = w.interp;
   w.keys.root = w.root;
   w.keys.browse_button = w.browse_button;

@@ -79,14 +79,19 @@ Tcl_Obj* row_id_obj(std::size_t row, int width) {
   return Tcl_NewStringObj(id.data(), width);
 }
 
-bool row_folder(const results_table& table, std::string_view id, std::string& folder) {
+bool row_of_id(const results_table& table, std::string_view id, std::size_t& row) {
   if (table.order.empty() || id.size() != static_cast<std::size_t>(table.id_width)) return false;
-  std::size_t row = 0;
+  row = 0;
   for (const char digit : id) {
     if (digit < '0' || digit > '8') return false;
     row = row * 9 + static_cast<std::size_t>(digit - '0');
   }
-  if (row >= table.directory_results.size()) return false;
+  return row < table.directory_results.size();
+}
+
+bool row_folder(const results_table& table, std::string_view id, std::string& folder) {
+  std::size_t row = 0;
+  if (!row_of_id(table, id, row)) return false;
   folder = table.directory_results[row].path();
   return true;
 }
@@ -95,6 +100,7 @@ int forget_rows(results_table& table) {
   table.order = {};
   table.folder_cells = {};
   table.size_keys = {};
+  table.subtree_totals = {};
   table.folder_order = {};
   if (table.arrow_column.empty()) return TCL_OK;
   if (eval_texts(table.interp, {table.treeview, "heading", table.arrow_column, "-image", ""}) !=

@@ -41,6 +41,9 @@ struct results_table {
   // By index: parse_size of the row's size text, which is what a size sorts
   // by; made by the first Total Size sort after a fill.
   std::vector<double> size_keys;
+  // By index: the row's folder with all folders below it (subtree_totals);
+  // made by the first row tooltip after a fill.
+  std::vector<folder_result> subtree_totals;
   // The rows in ascending Folder order, the index breaking ties; made by the
   // first Folder sort after a fill.
   std::vector<std::uint32_t> folder_order;
@@ -69,6 +72,10 @@ std::string row_id(std::size_t row, int width);
 
 // Returns a new Tcl object holding row_id(row, width).
 Tcl_Obj* row_id_obj(std::size_t row, int width);
+
+// Stores in row the index of the row with the given id. Returns false when
+// the id is no row of the last fill.
+bool row_of_id(const results_table& table, std::string_view id, std::size_t& row);
 
 // Stores in folder the path, as the walk built it (the file system's own
 // bytes, not the text the row shows), of the folder of the row with the

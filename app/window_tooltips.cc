@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/size_text.h"
 #include "app/layout_scale.h"
 #include "app/tcl_boundary.h"
 #include "app/tcl_objects.h"
@@ -60,7 +61,13 @@ bool spot_text(window_tooltips& tooltip, std::string& text) {
     case window_tooltips::spot::row: {
       std::vector<std::string> cells;
       if (!row_cells(tooltip, cells)) return false;
-      text = row_tooltip_text(cells[0], cells[1], cells[2]);
+      std::size_t row = 0;
+      const bool has_subtree = tooltip.table != nullptr &&
+                               row_of_id(*tooltip.table, tooltip.target, row) &&
+                               row < tooltip.table->subtree_totals.size();
+      text = row_tooltip_text(
+          cells[0], cells[1], cells[2],
+          has_subtree ? subtree_line(tooltip.table->subtree_totals[row]) : std::string());
       break;
     }
     case window_tooltips::spot::heading:
@@ -222,19 +229,30 @@ std::string_view heading_tooltip_text(std::string_view column) {
   return {};
 }
 
+std::string subtree_line(const folder_result& subtree) {
+  return "with its subfolders: " + decimal_text(subtree.file_count) +
+         (subtree.file_count == 1 ? " file, " : " files, ") + format_size(subtree.total_size);
+}
+
 std::string row_tooltip_text(std::string_view path, std::string_view file_count,
-                             std::string_view size_text) {
+                             std::string_view size_text, std::string_view subtree) {
   std::string text(path);
   text += "\nFile Count: ";
   text += file_count;
   text += "\nTotal Size: ";
   text += size_text;
+  if (!subtree.empty()) {
+    text += '\n';
+    text += subtree;
+  }
   return text;
 }
 
-std::string totals_tooltip_text(std::string_view folder) {
+std::string totals_tooltip_text(std::string_view folder, const scan_totals& totals) {
   std::string text = TOTALS_TOOLTIP_PREFIX;
   text += folder;
+  text += '\n';
+  text += subtree_line({totals.total_file_count, totals.total_size});
   return text;
 }
 

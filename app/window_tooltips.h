@@ -11,6 +11,9 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/folder_scan.h"
+#include "app/results_table.h"
+
 // How long the pointer rests on a row before its tooltip shows.
 inline constexpr int TOOLTIP_DELAY_MS = 500;
 
@@ -30,6 +33,8 @@ struct window_tooltips {
   // The tooltip's own widgets: a toplevel holding one label.
   std::string toplevel = ".row_tooltip";
   std::string label = ".row_tooltip.tooltip_label";
+  // The table whose rows it explains, for their subtree totals.
+  const results_table* table = nullptr;
   // Pixels of the display per layout pixel (layout_scale).
   double scale = 1.0;
   // Widgets that explain themselves, by path name, with their tooltip text;
@@ -61,12 +66,17 @@ void hide_tooltip(window_tooltips& tooltip);
 // window is going away).
 void cancel_tooltip(window_tooltips& tooltip);
 
-// The tooltip's text for a row's three cells.
+// The line that gives a folder's totals with all folders below it.
+std::string subtree_line(const folder_result& subtree);
+
+// The tooltip's text for a row's three cells, and its subtree_line when
+// there is one.
 std::string row_tooltip_text(std::string_view path, std::string_view file_count,
-                             std::string_view size_text);
+                             std::string_view size_text, std::string_view subtree = {});
 
 // What a column holds, for its heading's tooltip; "" for an unknown column.
 std::string_view heading_tooltip_text(std::string_view column);
 
-// The total labels' tooltip for the chosen folder, as the chooser gave it.
-std::string totals_tooltip_text(std::string_view folder);
+// The total labels' tooltip for the chosen folder, as the chooser gave it,
+// whose whole tree totals count.
+std::string totals_tooltip_text(std::string_view folder, const scan_totals& totals);

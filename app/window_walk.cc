@@ -12,6 +12,7 @@
 
 #include "analysis/size_text.h"
 #include "app/results_table.h"
+#include "app/subtree_totals.h"
 #include "app/tcl_boundary.h"
 
 namespace {
@@ -119,6 +120,7 @@ std::string current_failure() {
 void walk_on_thread(running_walk& job) {
   try {
     job.outcome.totals = (*job.scan)(job.folder, job.outcome.results, job.options);
+    job.outcome.subtree = subtree_totals(job.outcome.results);
   } catch (const scan_cancelled&) {
     job.outcome.cancelled = true;
   } catch (...) {

@@ -55,6 +55,9 @@ struct walk_outcome {
   std::string failure;
   // Whether Escape stopped it.
   bool cancelled = false;
+  // By row: each row's folder with all below it (subtree_totals), made on
+  // the walk's thread after the scan.
+  std::vector<folder_result> subtree;
 };
 
 // The walk's progress as the walk's line shows it, with how to cancel.

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -350,8 +351,10 @@ TEST_F(window_input_test, each_folder_shows_and_copies_a_text_of_its_own) {
 
     hover(ids[i]);
     wait_ms(TOOLTIP_DELAY_MS + 300);
+    // Each folder holds its one file and no subfolder.
     EXPECT_EQ(eval({window->tooltip.label, "cget", "-text"}),
-              row_tooltip_text(shown[i][0], shown[i][1], shown[i][2]));
+              row_tooltip_text(shown[i][0], shown[i][1], shown[i][2],
+                               "with its subfolders: 1 file, 1.0 Bytes"));
   }
 
   eval_objects({text_obj(window->treeview), text_obj("selection"), text_obj("set"),
@@ -407,7 +410,8 @@ TEST_F(window_input_test, headings_and_totals_explain_themselves) {
     EXPECT_EQ(tooltip_state(), "normal");
     // The folder as the chooser gave it, not as the file system would spell it.
     EXPECT_EQ(eval({window->tooltip.label, "cget", "-text"}),
-              TOTALS_TOOLTIP_PREFIX + (tree.path() / "a {b} $c" / ".." / "a {b} $c").native());
+              TOTALS_TOOLTIP_PREFIX + (tree.path() / "a {b} $c" / ".." / "a {b} $c").native() +
+                  "\nwith its subfolders: 1 file, 10.0 Bytes");
     eval({"event", "generate", *label, "<Leave>"});
     eval({"update"});
     EXPECT_EQ(tooltip_state(), "withdrawn");
@@ -1004,4 +1008,44 @@ TEST_F(window_input_test, return_opens_ctrl_a_selects_all_and_f5_walks_again) {
   EXPECT_EQ(rows().size(), 5U);
   EXPECT_EQ(label_text(window->total_file_count_label), "Total file count: 5");
   EXPECT_EQ(eval({"focus"}), table);
+}
+
+// Each row's tooltip also gives its folder with every folder below it, the
+// chosen folder's the whole tree; folders without files of their own add
+// what lies below them.
+TEST_F(window_input_test, row_tooltips_give_the_totals_with_the_subfolders) {
+  const scratch_tree tree;
+  tree.add_file("top", 1000);
+  tree.add_file("a/one", 1);
+  tree.add_file("a/b/two", 10);
+  tree.add_file("a/b/three", 100);
+  tree.add_file("empty/c/four", 2048);
+  tree.add_file("z/five", 5);
+  browse(tree.path());
+  const std::map<std::string, std::string> expected = {
+      {tree.path().native(), "with its subfolders: 6 files, 3.09 KB"},
+      {(tree.path() / "a").native(), "with its subfolders: 3 files, 111.0 Bytes"},
+      {(tree.path() / "a" / "b").native(), "with its subfolders: 2 files, 110.0 Bytes"},
+      {(tree.path() / "empty" / "c").native(), "with its subfolders: 1 file, 2.0 KB"},
+      {(tree.path() / "z").native(), "with its subfolders: 1 file, 5.0 Bytes"},
+  };
+  const auto shown = rows();
+  const auto ids = row_ids();
+  ASSERT_EQ(ids.size(), expected.size());
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    SCOPED_TRACE(shown[i][0]);
+    hover(ids[i]);
+    wait_ms(TOOLTIP_DELAY_MS + 300);
+    EXPECT_EQ(eval({window->tooltip.label, "cget", "-text"}),
+              row_tooltip_text(shown[i][0], shown[i][1], shown[i][2], expected.at(shown[i][0])));
+  }
+  // A sort moves the rows, not their totals.
+  click_heading("Total Size");
+  for (const std::string& id : {ids.front(), ids.back()}) {
+    hover(id);
+    wait_ms(TOOLTIP_DELAY_MS + 300);
+    const std::string text = eval({window->tooltip.label, "cget", "-text"});
+    EXPECT_EQ(text.substr(text.rfind('\n') + 1),
+              expected.at(eval({window->treeview, "set", id, "Folder"})));
+  }
 }
