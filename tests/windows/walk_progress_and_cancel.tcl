@@ -2,7 +2,8 @@
 # argv: FOLDER. Three Browses of FOLDER: the first completes; during the
 # second (held open by --hold-walk) the script waits until the walk's line
 # shows counts, prints it and presses Escape through the window's event
-# queue, as a key comes; the third completes again. After each it prints
+# queue, as a key comes; the third completes again. A file is added before
+# the second, so that only a walk that ran to its end counts it. After each it prints
 # the two labels, the rows and whether a walk still runs.
 lassign $argv ::chosen_folder
 proc tk_chooseDirectory {args} { return $::chosen_folder }
@@ -28,6 +29,8 @@ proc poll_progress {} {
 update
 print_state first
 
+# A new file, which a walk that ran to its end would count.
+close [open [file join $::chosen_folder new] w]
 after 100 poll_progress
 .browse_button invoke
 update
