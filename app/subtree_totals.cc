@@ -12,6 +12,8 @@ std::vector<folder_result> subtree_totals(const folder_row_list& rows) {
   std::unordered_map<const folder_node*, std::uint32_t> index;
   index.reserve(rows.size());
   std::vector<std::uint32_t> parent;
+  std::vector<std::uint32_t> slot_of_row;  // by row: its node's place
+  slot_of_row.reserve(rows.size());
   std::vector<const folder_node*> chain;
   for (const folder_row& row : rows) {
     chain.clear();
@@ -27,10 +29,14 @@ std::vector<folder_result> subtree_totals(const folder_row_list& rows) {
       parent.push_back(above);
       above = at;
     }
+    // The row's own node: the last one added (or, were it seen before, the
+    // one found).
+    slot_of_row.push_back(above);
   }
   std::vector<folder_result> sums(parent.size());
-  for (const folder_row& row : rows) {
-    folder_result& sum = sums[index.at(row.folder)];
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const folder_row& row = rows[i];
+    folder_result& sum = sums[slot_of_row[i]];
     sum.file_count += row.result.file_count;
     sum.total_size += row.result.total_size;
   }
@@ -43,6 +49,6 @@ std::vector<folder_result> subtree_totals(const folder_row_list& rows) {
   }
   std::vector<folder_result> totals;
   totals.reserve(rows.size());
-  for (const folder_row& row : rows) totals.push_back(sums[index.at(row.folder)]);
+  for (const std::uint32_t slot : slot_of_row) totals.push_back(sums[slot]);
   return totals;
 }
