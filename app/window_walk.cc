@@ -26,8 +26,10 @@ constexpr char FAILED_SCAN[] = "the scan failed, the previous results stay";
 // idle callback), every input event is discarded as it comes; the window
 // still handles everything else (exposure, size, moves, the close request).
 // The button is disabled and the headings have no command meanwhile, also
-// against a script that invokes them.
-// Escape alone is taken: it cancels the walk.
+// against a script that invokes them. Escape is discarded too, but first
+// sets the walk's cancel flag, which the walkers read at every folder.
+
+// Whether a key event is Escape.
 bool is_escape(XEvent* event) {
 #ifdef _WIN32
   // Tk on Windows gives a key's virtual-key code as its keycode.
