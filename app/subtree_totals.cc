@@ -23,9 +23,9 @@ std::vector<folder_result> subtree_totals(const folder_row_list& rows) {
       node = node->parent;
     }
     std::uint32_t above = node == nullptr ? NONE : index.at(node);
-    for (auto unseen = chain.rbegin(); unseen != chain.rend(); ++unseen) {
+    for (std::size_t k = chain.size(); k-- > 0;) {
       const auto at = static_cast<std::uint32_t>(parent.size());
-      index.emplace(*unseen, at);
+      index.emplace(chain[k], at);
       parent.push_back(above);
       above = at;
     }

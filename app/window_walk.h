@@ -25,25 +25,26 @@ inline constexpr int WALK_PROGRESS_MS = 250;
 
 // What a walk takes from the window while it runs.
 struct window_walk {
+  // What the walkers have counted so far (first: it is aligned to cache
+  // lines), and the timer that shows it.
+  scan_progress progress;
+  Tcl_TimerToken progress_timer = nullptr;
   Tcl_Interp* interp = nullptr;
   // The widgets whose commands the input lock takes away meanwhile.
   std::string browse_button;
   std::string treeview;
   // The label that shows the walk's progress meanwhile.
   std::string progress_label;
-  // While a walk runs on its own thread.
-  bool walking = false;
   // While the input of a walk is being dropped: the heading commands and
   // the event filter to restore.
-  bool input_locked = false;
   std::vector<tcl_ref> heading_commands;
   Tk_RestrictProc* kept_restrict = nullptr;
   ClientData kept_restrict_data = nullptr;
+  bool input_locked = false;
+  // While a walk runs on its own thread.
+  bool walking = false;
   // Set by Escape during a walk; the walkers stop at their next folder.
   std::atomic<bool> cancel{false};
-  // What the walkers have counted so far, and the timer that shows it.
-  scan_progress progress;
-  Tcl_TimerToken progress_timer = nullptr;
 };
 
 // How a walk ended.

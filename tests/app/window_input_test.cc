@@ -863,7 +863,8 @@ TEST_F(window_input_test, escape_during_a_walk_cancels_it_and_brings_back_what_w
   x_input input;
   ASSERT_TRUE(input.works()) << "no X display with the XTEST extension";
   const scratch_tree tree;
-  for (int i = 0; i < 5; ++i) tree.add_file("folder " + std::to_string(i) + "/file", i + 1);
+  for (int i = 0; i < 5; ++i)
+    tree.add_file("folder " + std::to_string(i) + "/file", static_cast<std::size_t>(i + 1));
   browse(tree.path());
   eval({"update"});
   click_heading("Total Size");
