@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -32,12 +33,14 @@
 namespace {
 
 constexpr unsigned MAX_WALKERS = 16;
+static_assert(MAX_WALKERS <= scan_progress::WALKERS, "every walker counts on its own");
 
 const walk_observer* test_observer = nullptr;
 const walk_clock* test_clock = nullptr;
 
 scan_totals scan_in_parallel(const std::string& folder_path, folder_row_list& rows,
-                             const scan_options& options, unsigned walker_count) {
+                             const scan_options& options, scan_progress& progress,
+                             unsigned walker_count) {
   work_pool pool(walker_count);
   folder_budget budget(options, walker_count);
   std::vector<scan_totals> totals(walker_count);
@@ -45,13 +48,14 @@ scan_totals scan_in_parallel(const std::string& folder_path, folder_row_list& ro
   for (auto& store : names) {
     store = std::make_shared<folder_names>();
   }
-  auto serve = [&pool, &budget, &totals, &names](unsigned index, const std::string* top) {
+  auto serve = [&](unsigned index, const std::string* top) {
     try {
-      walker self(&pool, budget, *names[index]);
+      scan_progress::walker_counters& counts = progress.of_walker(index);
+      walker self(&pool, budget, *names[index], counts, options.cancel);
       if (top != nullptr) {
         self.walk_top(*top, &*pool.first_segment());
       }
-      pool.serve([&self](walk_task task) { self.walk_handed(std::move(task)); });
+      pool.serve([&self](walk_task task) { self.walk_handed(std::move(task)); }, counts);
       totals[index] = self.totals();
     } catch (...) {
       pool.fail(std::current_exception());
@@ -107,6 +111,32 @@ void set_walk_clock(const walk_clock* clock) {
   test_clock = clock;
 }
 
+scan_progress_counts scan_progress::read() const noexcept {
+  scan_progress_counts sum;
+  const auto add = [](std::uint64_t& total, const std::atomic<std::uint64_t>& part) {
+    const std::uint64_t value = part.load(std::memory_order_relaxed);
+    total = total > UINT64_MAX - value ? UINT64_MAX : total + value;
+  };
+  for (const walker_counters& counts : walkers_) {
+    add(sum.folders, counts.folders_);
+    add(sum.files, counts.files_);
+    add(sum.bytes, counts.bytes_);
+  }
+  return sum;
+}
+
+void scan_progress::reset() noexcept {
+  for (walker_counters& counts : walkers_) {
+    counts.folders_.store(0, std::memory_order_relaxed);
+    counts.files_.store(0, std::memory_order_relaxed);
+    counts.bytes_.store(0, std::memory_order_relaxed);
+  }
+}
+
+const char* scan_cancelled::what() const noexcept {
+  return "scan cancelled";
+}
+
 void folder_row_list::add(std::string_view path, folder_result result) {
   if (!own_names_) {
     own_names_ = std::make_shared<folder_names>();
@@ -135,13 +165,18 @@ unsigned default_scan_threads() {
 scan_totals scan_folder(const std::string& folder_path, folder_row_list& directory_results,
                         const scan_options& options) {
   directory_results.clear();
+  // Without a progress to count into, the walkers count into one of their
+  // own, which no one reads: cheaper than asking at every folder.
+  std::optional<scan_progress> unread;
+  scan_progress& progress = options.progress != nullptr ? *options.progress : unread.emplace();
+  progress.reset();
   const unsigned walker_count = std::clamp(options.threads, 1u, MAX_WALKERS);
   if (walker_count > 1) {
-    return scan_in_parallel(folder_path, directory_results, options, walker_count);
+    return scan_in_parallel(folder_path, directory_results, options, progress, walker_count);
   }
   folder_budget budget(options, 1);
   auto names = std::make_shared<folder_names>();
-  walker self(nullptr, budget, *names);
+  walker self(nullptr, budget, *names, progress.of_walker(0), options.cancel);
   std::vector<folder_row> rows;
   self.walk_top(folder_path, &rows);
   directory_results.append(std::move(rows), std::move(names));

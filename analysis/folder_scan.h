@@ -1,9 +1,12 @@
 // The folder walk: per-folder file counts and sizes of a whole tree.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -89,6 +92,62 @@ struct scan_totals {
   friend bool operator==(const scan_totals&, const scan_totals&) = default;
 };
 
+// What a scan has walked so far.
+struct scan_progress_counts {
+  std::uint64_t folders = 0;  // folders listed
+  std::uint64_t files = 0;    // files counted (entries that are not directories)
+  std::uint64_t bytes = 0;    // bytes of the files sized so far (saturates at the maximum)
+
+  friend bool operator==(const scan_progress_counts&, const scan_progress_counts&) = default;
+};
+
+// Counters a scan adds to as it walks, for another thread to read while it
+// runs. Each walker has counters of its own, on a cache line of their own,
+// which only it writes, without a lock; read() adds them up. A scan sets
+// them to zero when it starts; one object serves one scan at a time.
+class scan_progress {
+ public:
+  // The counts so far; any thread, at any time.
+  scan_progress_counts read() const noexcept;
+
+  // The counters of one walker, written by that walker alone.
+  class walker_counters {
+   public:
+    void add_folder() noexcept { bump(folders_, 1); }
+    void add_files(std::uint64_t count) noexcept { bump(files_, count); }
+    void add_bytes(byte_sum count) noexcept {
+      bump(bytes_, count > UINT64_MAX ? UINT64_MAX : static_cast<std::uint64_t>(count));
+    }
+
+   private:
+    friend class scan_progress;
+    // Only one thread writes, so a load and a store do what an atomic add
+    // would, at the cost of a plain one.
+    static void bump(std::atomic<std::uint64_t>& counter, std::uint64_t count) noexcept {
+      const std::uint64_t old = counter.load(std::memory_order_relaxed);
+      counter.store(old > UINT64_MAX - count ? UINT64_MAX : old + count, std::memory_order_relaxed);
+    }
+    alignas(64) std::atomic<std::uint64_t> folders_{0};
+    std::atomic<std::uint64_t> files_{0};
+    std::atomic<std::uint64_t> bytes_{0};
+  };
+
+  // For the scan: the counters of walker index (below WALKERS), and all set
+  // to zero before a scan.
+  static constexpr unsigned WALKERS = 16;
+  walker_counters& of_walker(unsigned index) noexcept { return walkers_[index]; }
+  void reset() noexcept;
+
+ private:
+  std::array<walker_counters, WALKERS> walkers_;
+};
+
+// Thrown by scan_folder when its cancel flag was set.
+class scan_cancelled : public std::exception {
+ public:
+  const char* what() const noexcept override;
+};
+
 // The number of walkers a scan uses by default: four per core, 8 to 16, for
 // a walk that waits on the disk.
 unsigned default_scan_threads();
@@ -103,6 +162,11 @@ struct scan_options {
   // descriptor limit, so that the rest of the program keeps its share, and
   // no more than 16 per walker.
   std::optional<std::size_t> open_folder_budget;
+  // When set, the walk counts into it as it goes (set to zero first).
+  scan_progress* progress = nullptr;
+  // When set to true (by any thread), every walker stops at its next
+  // folder, all folders are closed, and scan_folder throws scan_cancelled.
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 // Walks the tree rooted at folder_path (used unchanged as the top folder's
@@ -126,7 +190,8 @@ struct scan_options {
 // or when a folder closed for the budget, with subfolders still to walk,
 // cannot be found again (moved or made unsearchable meanwhile): the rows
 // would be incomplete. directory_results is then unspecified. Throws
-// std::bad_alloc when memory runs out.
+// std::bad_alloc when memory runs out, and scan_cancelled when
+// options.cancel was set.
 scan_totals scan_folder(const std::string& folder_path, folder_row_list& directory_results,
                         const scan_options& options = {});
 

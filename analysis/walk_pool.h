@@ -131,10 +131,11 @@ class work_pool {
   bool share(const std::shared_ptr<sizing_job>& job);
   void withdraw(const std::shared_ptr<sizing_job>& job);
 
-  // Runs walk on tasks, and helps with shared sizing jobs, until every
-  // walker is idle and no task is left.
+  // Runs walk on tasks, and helps with shared sizing jobs (counting their
+  // bytes into counts, the serving walker's), until every walker is idle and
+  // no task is left.
   template <typename walk_function>
-  void serve(walk_function&& walk) {
+  void serve(walk_function&& walk, scan_progress::walker_counters& counts) {
     std::unique_lock lock(mutex_);
     for (;;) {
       if (!tasks_.empty()) {
@@ -152,7 +153,7 @@ class work_pool {
       if (std::shared_ptr<sizing_job> job = open_job()) {
         observe(walk_step::help_sizing);
         lock.unlock();
-        job->work();
+        job->work(counts);
         job.reset();
         lock.lock();
         continue;

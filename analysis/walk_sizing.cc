@@ -22,7 +22,7 @@ sizing_job::sizing_job(const folder_handle& folder, const folder_listing& listin
       batch_count_((listing.entries.size() + SIZING_BATCH - 1) / SIZING_BATCH),
       sums_(batch_count_) {}
 
-void sizing_job::work() {
+void sizing_job::work(scan_progress::walker_counters& counts) {
   for (;;) {
     const std::size_t batch = next_.fetch_add(1, std::memory_order_relaxed);
     if (batch >= batch_count_) {
@@ -31,6 +31,7 @@ void sizing_job::work() {
     const std::size_t first = batch * SIZING_BATCH;
     sums_[batch] = size_listed_files(folder_, listing_, first,
                                      std::min(first + SIZING_BATCH, listing_.entries.size()));
+    counts.add_bytes(sums_[batch]);
     if (finished_.fetch_add(1, std::memory_order_acq_rel) + 1 == batch_count_) {
       const std::lock_guard lock(mutex_);
       done_.notify_all();

@@ -10,6 +10,7 @@
 
 #include "analysis/byte_sum.h"
 #include "analysis/dir_reader.h"
+#include "analysis/folder_scan.h"
 
 // A folder with at least this many files has their sizes queried by idle
 // walkers too, in batches of SIZING_BATCH entries of its listing: a folder
@@ -33,8 +34,9 @@ class sizing_job {
 
   bool has_batches() const { return next_.load(std::memory_order_relaxed) < batch_count_; }
 
-  // Sizes batches until none is left to take.
-  void work();
+  // Sizes batches until none is left to take, counting the bytes of each
+  // into counts, the calling walker's.
+  void work(scan_progress::walker_counters& counts);
 
   // After work(): waits for the batches other walkers took, and returns the
   // sum of all.

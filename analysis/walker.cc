@@ -41,6 +41,7 @@ bool held_folders::close_one(frame_stack& stack, std::size_t source, std::size_t
 }
 
 void walker::walk_top(const std::string& folder_path, std::vector<folder_row>* rows) {
+  stop_if_cancelled();
   if (!budget_.try_reserve()) {
     return;  // cannot happen: the budget holds at least one share
   }
@@ -87,6 +88,7 @@ void walker::walk_handed(walk_task task) {
 
 void walker::walk_stack() {
   while (!stack_.empty()) {
+    stop_if_cancelled();
     if (pool_ != nullptr && pool_->has_idle_walker() && hand_over_due()) {
       offer_work();
     }
@@ -105,6 +107,15 @@ void walker::walk_stack() {
     if (handle.is_open()) {
       visit(std::move(handle), child, false);  // may push, so top is stale from here
     }
+  }
+}
+
+// Throws scan_cancelled when the scan's cancel flag is set. The flag is
+// read at every folder, and written once at most, so its cache line stays
+// shared by every core until then.
+void walker::stop_if_cancelled() const {
+  if (cancel_ != nullptr && cancel_->load(std::memory_order_relaxed)) {
+    throw scan_cancelled();
   }
 }
 
@@ -196,6 +207,7 @@ void walker::visit(folder_handle folder, const folder_node* node, bool is_top) {
     close_or_keep_as_spare(std::move(folder));
     return;
   }
+  counts_.add_folder();
   std::uint64_t file_count = 0;
   std::vector<const folder_node*> subfolders;
   for (const listed_entry& entry : listing_.entries) {
@@ -211,6 +223,7 @@ void walker::visit(folder_handle folder, const folder_node* node, bool is_top) {
     }
   }
   if (file_count > 0) {
+    counts_.add_files(file_count);
     const byte_sum total_size = size_files(folder, file_count);
     rows_->push_back(folder_row{node, folder_result{file_count, total_size}});
     totals_.total_file_count += file_count;
@@ -230,18 +243,27 @@ void walker::visit(folder_handle folder, const folder_node* node, bool is_top) {
 
 // The sum of the sizes of the file_count files in listing_, the listing of
 // folder. The sizes of a huge folder's files are queried by idle walkers
-// too.
+// too. The bytes are counted batch by batch, so that the count moves during
+// a huge folder as well.
 byte_sum walker::size_files(const folder_handle& folder, std::uint64_t file_count) {
   if (pool_ != nullptr && file_count >= SHARED_SIZING_MIN && pool_->has_idle_walker()) {
     const auto job = std::make_shared<sizing_job>(folder, listing_);
     if (pool_->share(job)) {
       observe(walk_step::share_sizing);
-      job->work();
+      job->work(counts_);
       pool_->withdraw(job);
       return job->total();
     }
   }
-  return size_listed_files(folder, listing_, 0, listing_.entries.size());
+  byte_sum sum = 0;
+  const std::size_t end = listing_.entries.size();
+  for (std::size_t first = 0; first < end; first += SIZING_BATCH) {
+    const byte_sum part =
+        size_listed_files(folder, listing_, first, std::min(first + SIZING_BATCH, end));
+    counts_.add_bytes(part);
+    sum += part;
+  }
+  return sum;
 }
 
 // Lists folder into listing_, trying again when the process is short of

@@ -4,6 +4,7 @@
 // again when it climbs back, and hands work over to idle walkers.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <optional>
@@ -61,8 +62,11 @@ class held_folders {
 class walker {
  public:
   // pool is null for a scan of one walker.
-  walker(work_pool* pool, folder_budget& budget, folder_names& names)
-      : pool_(pool), budget_(budget), names_(names) {}
+  // The walker counts what it walks into counts, and stops, throwing
+  // scan_cancelled, at the next folder after *cancel (if given) is set.
+  walker(work_pool* pool, folder_budget& budget, folder_names& names,
+         scan_progress::walker_counters& counts, const std::atomic<bool>* cancel)
+      : pool_(pool), budget_(budget), names_(names), counts_(counts), cancel_(cancel) {}
 
   // Visits the top folder and walks everything below it.
   void walk_top(const std::string& folder_path, std::vector<folder_row>* rows);
@@ -74,6 +78,7 @@ class walker {
 
  private:
   void walk_stack();
+  void stop_if_cancelled() const;
   template <typename opener>
   folder_handle open_making_room(walk_step step, const char* name, std::size_t source,
                                  const folder_node* folder, folder_error& error, opener&& open);
@@ -99,6 +104,8 @@ class walker {
   work_pool* pool_;
   folder_budget& budget_;
   folder_names& names_;
+  scan_progress::walker_counters& counts_;
+  const std::atomic<bool>* cancel_;
   std::vector<folder_row>* rows_ = nullptr;
   segment_list::iterator rows_segment_;
   frame_stack stack_;

@@ -12,7 +12,6 @@
 #include <system_error>
 
 #include "analysis/one_line.h"
-#include "analysis/wtf8.h"
 #include "settings/file_io.h"
 #include "settings/window_placement.h"
 
@@ -49,32 +48,12 @@ std::string error_text(std::string_view what, const std::error_code& error) {
   return text;
 }
 
-// The file's own bytes, quoted by the JSON reader, need not be UTF-8: each
-// byte outside a valid UTF-8 sequence shows as \xHH, as the results table
-// shows it in a path.
-std::string readable_text(std::string_view text) {
-  static constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
-  std::string shown;
-  shown.reserve(text.size());
-  for (std::size_t pos = 0; pos < text.size();) {
-    const std::size_t length = utf8_sequence_length(text.substr(pos));
-    if (length > 0) {
-      shown.append(text, pos, length);
-      pos += length;
-    } else {
-      const auto value = static_cast<unsigned char>(text[pos++]);
-      shown += "\\x";
-      shown += HEX_DIGITS[value >> 4];
-      shown += HEX_DIGITS[value & 0x0F];
-    }
-  }
-  return shown;
-}
-
 // The message must stay one line whatever the failing operation put in its
-// text (the toolkit quotes the geometry, Windows ends its texts with CRLF).
+// text (the toolkit quotes the geometry, Windows ends its texts with CRLF),
+// and readable: the file's own bytes, quoted by the JSON reader, need not be
+// UTF-8 (one_line shows them as \xHH, as the results table does in a path).
 void write_failure(std::ostream& out, std::string_view prefix, std::string_view text) {
-  out << prefix << one_line(readable_text(text)) << '\n' << std::flush;
+  out << prefix << one_line(text) << '\n' << std::flush;
 }
 
 failure out_of_range(const char* key, const std::string& value) {

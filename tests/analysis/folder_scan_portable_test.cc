@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "analysis/folder_scan.h"
@@ -429,6 +432,84 @@ TEST(folder_scan_portable, a_huge_folder_sized_by_several_walkers_gives_the_same
   for (const unsigned threads : {2u, 4u, 16u}) {
     for (int round = 0; round < 3; ++round) {
       EXPECT_EQ(scan(tree.text(), threads), expected) << threads << " thread(s)";
+    }
+  }
+}
+
+// A scan with a progress object counts into it as it walks: the counts
+// only grow, read from another thread while the walk runs; a huge folder's
+// files are counted when it is listed (before any folder below it is
+// opened) and its bytes by the time its first subfolder is opened; and the
+// scan ends with every folder listed, every file and every byte, on one
+// walker and on several, with the same object used again.
+TEST(folder_scan_portable, progress_counts_every_folder_file_and_byte) {
+  scoped_temp_tree tree;
+  const random_tree_plan plan = plan_random_tree(20261217, 150, 0, 3, 3000);
+  for (const std::string& folder : plan.folders) {
+    tree.folder(folder);
+  }
+  for (const random_tree_plan::file& file : plan.files) {
+    tree.file(file.relative, static_cast<std::size_t>(file.size));
+  }
+  constexpr std::uint64_t BIG_FILES = 3000;  // more than one sizing batch
+  tree.folder("big/below");
+  for (std::uint64_t i = 0; i < BIG_FILES; ++i) {
+    tree.file("big/f" + std::to_string(i), 2);
+  }
+  const std::uint64_t folders = plan.folders.size() + 3;  // the top, big and big/below
+
+  scan_progress progress;
+  for (const unsigned threads : {1u, 2u, 8u}) {
+    std::optional<scan_progress_counts> at_below;
+    std::atomic<bool> started{false};  // the counts are those of this scan from then on
+    const walk_observer observer = [&](walk_step step, const char* name) {
+      if (step == walk_step::open_top) {
+        started = true;
+      }
+      if (step == walk_step::open_subfolder && std::string_view(name) == "below") {
+        at_below = progress.read();
+      }
+    };
+    set_walk_observer(&observer);
+    std::atomic<bool> done{false};
+    std::vector<scan_progress_counts> seen;
+    std::thread reader([&] {
+      while (!done.load()) {
+        if (!started.load()) {
+          std::this_thread::yield();
+          continue;
+        }
+        const scan_progress_counts now = progress.read();
+        if (seen.empty() || !(now == seen.back())) {
+          seen.push_back(now);
+        }
+        std::this_thread::yield();
+      }
+    });
+    scan_options options = with_threads(threads);
+    options.progress = &progress;
+    scan_outcome outcome;
+    outcome.totals = scan_folder(tree.text(), outcome.rows, options);
+    done = true;
+    reader.join();
+    set_walk_observer(nullptr);
+
+    const std::string what = std::to_string(threads) + " walker(s)";
+    const scan_progress_counts expected{folders, outcome.totals.total_file_count,
+                                        static_cast<std::uint64_t>(outcome.totals.total_size)};
+    EXPECT_EQ(outcome, reference_scan(tree.text())) << what;
+    EXPECT_EQ(progress.read(), expected) << what;
+    ASSERT_TRUE(at_below.has_value()) << what;
+    EXPECT_GE(at_below->files, BIG_FILES) << what;
+    EXPECT_GE(at_below->bytes, 2 * BIG_FILES) << what;
+    EXPECT_LT(at_below->folders, folders) << what;
+    for (std::size_t i = 1; i < seen.size(); ++i) {
+      EXPECT_LE(seen[i - 1].folders, seen[i].folders) << what;
+      EXPECT_LE(seen[i - 1].files, seen[i].files) << what;
+      EXPECT_LE(seen[i - 1].bytes, seen[i].bytes) << what;
+    }
+    if (!seen.empty()) {
+      EXPECT_LE(seen.back().folders, folders) << what;
     }
   }
 }

@@ -830,6 +830,78 @@ TEST(scan_folder, the_open_folder_budget_bounds_the_descriptors_held) {
   }
 }
 
+// A scan whose cancel flag is set, before it starts or at a known step of
+// the walk (by a test's observer, on the walking thread: an open on the way
+// down, a folder found again on the way back up, work taken by another
+// walker), throws scan_cancelled, with every folder closed, and its walkers
+// stop at their next folder rather than walk on; a scan after it gives the
+// rows of a scan never cancelled.
+TEST(scan_folder, a_cancelled_scan_stops_closes_every_folder_and_throws) {
+  temp_tree tree;
+  make_deep_and_wide_tree(tree);
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  const scan_outcome expected = scan(tree.root(), 1);
+  const int before = open_descriptor_count();
+  ASSERT_GT(before, 0);
+
+  struct cancel_case {
+    const char* what;
+    walk_step step;
+    int occurrence;  // the flag is set at this occurrence of step; 0: before the scan
+  };
+  const cancel_case cases[] = {
+      {"before the scan", walk_step::open_top, 0},
+      {"at the top", walk_step::open_top, 1},
+      {"at the first subfolder", walk_step::open_subfolder, 1},
+      {"deep in the chain", walk_step::open_subfolder, 60},
+      {"at a folder found again", walk_step::open_again, 1},
+      {"at a folder found again through ..", walk_step::open_parent, 1},
+      {"at work taken", walk_step::take_work, 1},
+  };
+  for (const cancel_case& c : cases) {
+    for (const unsigned threads : {1u, 2u, 4u}) {
+      const std::string what = std::string(c.what) + ", " + std::to_string(threads) + " walker(s)";
+      std::atomic<bool> cancel{c.occurrence == 0};
+      std::atomic<int> occurrences{0};
+      std::atomic<int> opens_after{0};  // going down, or handing work over
+      const walk_observer observer = [&](walk_step step, const char*) {
+        if (cancel.load() && (step == walk_step::open_subfolder || step == walk_step::duplicate)) {
+          ++opens_after;
+        }
+        if (step == c.step && ++occurrences == c.occurrence) {
+          cancel = true;
+        }
+      };
+      scan_options options = with_threads(threads);
+      options.cancel = &cancel;
+      options.open_folder_budget = 4 * threads;  // so that folders are found again
+      set_walk_observer(&observer);
+      folder_row_list rows;
+      bool cancelled = false;
+      try {
+        scan_folder(tree.root(), rows, options);
+      } catch (const scan_cancelled&) {
+        cancelled = true;
+      } catch (const std::exception& error) {
+        ADD_FAILURE() << what << ": " << error.what();
+      }
+      set_walk_observer(nullptr);
+      if (!cancel.load()) {
+        continue;  // this walk never came to that step (no hand-over, say)
+      }
+      EXPECT_TRUE(cancelled) << what << ": the scan was not cancelled";
+      EXPECT_EQ(open_descriptor_count(), before) << what;
+      // Each walker may be past its look at the flag when it is set, but
+      // goes no further down.
+      EXPECT_LE(opens_after.load(), static_cast<int>(threads)) << what;
+      if (c.occurrence == 0) {
+        EXPECT_EQ(opens_after.load(), 0) << what;
+      }
+      EXPECT_EQ(scan(tree.root(), threads), expected) << what << ": the scan after it";
+    }
+  }
+}
+
 // By default the walkers hold at most half of the process's descriptor
 // limit, so that the rest of the program keeps its share.
 TEST(scan_folder, by_default_the_walk_holds_half_of_the_descriptor_limit) {
