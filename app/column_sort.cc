@@ -1,3 +1,5 @@
+// Sorting the table by a heading click: the sort keys, the order and the
+// heading's arrow.
 #include "app/column_sort.h"
 
 #include <algorithm>

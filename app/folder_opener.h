@@ -10,6 +10,9 @@ inline constexpr char DEFAULT_FOLDER_OPENER[] = "xdg-open";
 // system's file manager, without waiting for it. On Windows through the
 // shell (ShellExecuteW); elsewhere by starting opener, looked up on PATH,
 // with the folder as its one argument (no shell reads it; a relative path
-// gets a leading "./", so that it never reads as an option). Returns false
-// when folder is no existing folder or the opener cannot be started.
-bool open_in_file_manager(const std::string& folder, const std::string& opener);
+// gets a leading "./", so that it never reads as an option). On Windows a
+// path longer than the shell takes (MAX_PATH) goes as its short 8.3 form
+// when the volume has one. Returns "" when the file manager was asked, or
+// why nothing could open the folder (no existing folder, no opener, the
+// shell refused), as words that follow the folder's name.
+std::string open_in_file_manager(const std::string& folder, const std::string& opener);

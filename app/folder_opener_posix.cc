@@ -12,9 +12,10 @@
 
 extern char** environ;
 
-bool open_in_file_manager(const std::string& folder, const std::string& opener) {
+std::string open_in_file_manager(const std::string& folder, const std::string& opener) {
   struct stat info {};
-  if (folder.empty() || stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+  if (folder.empty() || stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    return "it is no longer a folder";
   std::string argument = folder;
   if (argument.front() != '/') argument.insert(0, "./");
   std::vector<char> program(opener.begin(), opener.end());
@@ -23,7 +24,11 @@ bool open_in_file_manager(const std::string& folder, const std::string& opener) 
   path.push_back('\0');
   char* const argv[] = {program.data(), path.data(), nullptr};
   pid_t child = 0;
-  if (posix_spawnp(&child, program.data(), nullptr, nullptr, argv, environ) != 0) return false;
+  if (const int failed = posix_spawnp(&child, program.data(), nullptr, nullptr, argv, environ);
+      failed != 0) {
+    return "no program opens folders here (" + opener + ": " +
+           std::generic_category().message(failed) + ")";
+  }
   // The opener may outlive its start by as long as the file manager runs;
   // a thread of its own waits for it, so that it leaves no zombie and the
   // window never waits. Without a thread (the process is at its limit) the
@@ -35,5 +40,5 @@ bool open_in_file_manager(const std::string& folder, const std::string& opener) 
     }).detach();
   } catch (const std::system_error&) {
   }
-  return true;
+  return {};
 }

@@ -10,17 +10,54 @@
 #include "analysis/wtf8.h"
 #include "app/folder_opener.h"
 
-bool open_in_file_manager(const std::string& folder, const std::string&) {
+namespace {
+
+constexpr wchar_t LONG_PATH_PREFIX[] = L"\\\\?\\";
+
+// A path the shell takes: as it is when short enough, else its short 8.3
+// form (asked for through the long-path prefix, which the answer keeps and
+// the shell does not take); "" when there is none that short.
+std::wstring shell_path(const std::wstring& path) {
+  if (path.size() < MAX_PATH) return path;
+  std::wstring full = path;
+  if (full.rfind(LONG_PATH_PREFIX, 0) != 0) {
+    // UNC paths take the prefix as \\?\UNC\server\share.
+    full = full.rfind(L"\\\\", 0) == 0 ? std::wstring(LONG_PATH_PREFIX) + L"UNC" + full.substr(1)
+                                       : LONG_PATH_PREFIX + full;
+  }
+  const DWORD needed = GetShortPathNameW(full.c_str(), nullptr, 0);
+  if (needed == 0) return {};
+  std::wstring short_path(needed, L'\0');
+  const DWORD length = GetShortPathNameW(full.c_str(), short_path.data(), needed);
+  if (length == 0 || length >= needed) return {};
+  short_path.resize(length);
+  if (short_path.rfind(std::wstring(LONG_PATH_PREFIX) + L"UNC\\", 0) == 0)
+    short_path = L"\\" + short_path.substr(7);
+  else if (short_path.rfind(LONG_PATH_PREFIX, 0) == 0)
+    short_path.erase(0, 4);
+  return short_path.size() < MAX_PATH ? short_path : std::wstring();
+}
+
+}  // namespace
+
+std::string open_in_file_manager(const std::string& folder, const std::string&) {
   // The walk's paths are WTF-8, so that any name Windows allows has one.
   std::wstring wide;
-  if (folder.empty() || !append_utf16(folder, &wide)) return false;
+  if (folder.empty() || !append_utf16(folder, &wide)) return "it is no longer a folder";
   // The chooser answers with forward slashes; the shell wants its own.
   std::replace(wide.begin(), wide.end(), L'/', L'\\');
-  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  std::wstring checked = wide.size() < MAX_PATH || wide.rfind(LONG_PATH_PREFIX, 0) == 0
+                             ? wide
+                             : LONG_PATH_PREFIX + wide;
+  const DWORD attributes = GetFileAttributesW(checked.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-    return false;
+    return "it is no longer a folder";
+  const std::wstring opened = shell_path(wide);
+  if (opened.empty())
+    return "its path is too long for Explorer, and the volume has no short names for it";
   // ShellExecuteW returns a value above 32 on success.
   const auto result = reinterpret_cast<INT_PTR>(
-      ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-  return result > 32;
+      ShellExecuteW(nullptr, L"open", opened.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  if (result > 32) return {};
+  return "Windows found no program to open it (error " + std::to_string(result) + ")";
 }

@@ -1,3 +1,4 @@
+// The layout's scale from Tk's scaling.
 #include "app/layout_scale.h"
 
 #include <algorithm>

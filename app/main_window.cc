@@ -1,3 +1,5 @@
+// The main window: its widgets in packing order, their sizes at the
+// display's scale, the columns' widths as the table resizes, and closing.
 #include "app/main_window.h"
 
 #include <tk.h>
@@ -10,10 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/size_text.h"
+#include "app/browse_flow.h"
 #include "app/column_sort.h"
-#include "app/path_text.h"
-#include "app/start_folder.h"
 #include "app/tcl_boundary.h"
 #include "app/tk_window_port.h"
 #include "app/window_identity.h"
@@ -25,6 +25,7 @@ constexpr char ANALYZE_FOLDER_COMMAND[] = "::folder_analyzer::analyze_folder";
 constexpr char CLOSE_WINDOW_COMMAND[] = "::folder_analyzer::close_window";
 constexpr char BACKGROUND_ERROR_COMMAND[] = "::folder_analyzer::background_error";
 constexpr char FIT_COLUMNS_COMMAND[] = "::folder_analyzer::fit_columns";
+constexpr char WALK_AGAIN_COMMAND[] = "::folder_analyzer::walk_again";
 
 // The smallest window still shows the header, the button, both labels and
 // this many rows, with the Folder column at least this wide.
@@ -70,78 +71,21 @@ int ignore_x_error(ClientData, XErrorEvent*) {
   return 0;
 }
 
-// Shows the busy cursor on the root window; returns the cursor it had.
-tcl_ref show_busy_cursor(main_window& window) {
-  Tcl_Interp* interp = window.interp;
-  tcl_ref previous(text_obj(""));
-  if (eval_texts(interp, {window.root, "cget", "-cursor"}) == TCL_OK)
-    previous = tcl_ref(Tcl_GetObjResult(interp));
-  eval_texts(interp, {window.root, "configure", "-cursor", "watch"});
-  Tcl_ResetResult(interp);
-  return previous;
-}
-
-void restore_cursor(main_window& window, const tcl_ref& previous) {
-  eval_words(window.interp,
-             {text_obj(window.root), text_obj("configure"), text_obj("-cursor"), previous.get()});
-  Tcl_ResetResult(window.interp);
-}
-
 void cancel_pending_calls(main_window& window) {
   cancel_walk_calls(window.walk);
-  cancel_row_tooltip(window.tooltip);
-}
-
-// What the window showed before a Browse took its rows off the table.
-struct shown_results {
-  tcl_ref rows;
-  tcl_ref count_text;
-  tcl_ref size_text;
-};
-
-int result_into(Tcl_Interp* interp, int status, tcl_ref& into) {
-  if (status == TCL_OK) into = tcl_ref(Tcl_GetObjResult(interp));
-  return status;
-}
-
-// Takes the rows off the table without deleting them and blanks both labels.
-int take_off_results(main_window& window, shown_results& shown) {
-  Tcl_Interp* interp = window.interp;
-  if (result_into(interp, eval_texts(interp, {window.treeview, "children", ""}), shown.rows) !=
-          TCL_OK ||
-      result_into(interp, eval_texts(interp, {window.total_file_count_label, "cget", "-text"}),
-                  shown.count_text) != TCL_OK ||
-      result_into(interp, eval_texts(interp, {window.total_size_label, "cget", "-text"}),
-                  shown.size_text) != TCL_OK ||
-      eval_texts(interp, {window.treeview, "children", "", ""}) != TCL_OK ||
-      eval_texts(interp, {window.total_file_count_label, "configure", "-text", ""}) != TCL_OK ||
-      eval_texts(interp, {window.total_size_label, "configure", "-text", ""}) != TCL_OK) {
-    return TCL_ERROR;
-  }
-  Tcl_ResetResult(interp);
-  return TCL_OK;
-}
-
-int restore_results(main_window& window, const shown_results& shown) {
-  Tcl_Interp* interp = window.interp;
-  const tcl_ref tree(text_obj(window.treeview));
-  const tcl_ref configure(text_obj("configure"));
-  const tcl_ref text_option(text_obj("-text"));
-  if (eval_words(interp, {tree.get(), text_obj("children"), text_obj(""), shown.rows.get()}) !=
-          TCL_OK ||
-      eval_words(interp, {text_obj(window.total_file_count_label), configure.get(),
-                          text_option.get(), shown.count_text.get()}) != TCL_OK ||
-      eval_words(interp, {text_obj(window.total_size_label), configure.get(), text_option.get(),
-                          shown.size_text.get()}) != TCL_OK) {
-    return TCL_ERROR;
-  }
-  Tcl_ResetResult(interp);
-  return TCL_OK;
+  cancel_tooltip(window.tooltip);
+  remove_status_line(window.status);
 }
 
 int analyze_folder_command(main_window& window, Tcl_Interp* interp, command_arguments arguments) {
   if (!has_arguments(interp, arguments, 0, nullptr)) return TCL_ERROR;
   return analyze_folder(window);
+}
+
+// walk_again: F5.
+int walk_again_command(main_window& window, Tcl_Interp* interp, command_arguments arguments) {
+  if (!has_arguments(interp, arguments, 0, nullptr)) return TCL_ERROR;
+  return walk_again(window);
 }
 
 // The close request: the window closes whatever the save did.
@@ -158,6 +102,11 @@ int close_window_command(main_window& window, Tcl_Interp* interp, command_argume
     // walkers and without running static destructors that they might race.
     std::fflush(nullptr);
     std::_Exit(0);
+  }
+  // Off the screen at once: destroying a large table (Tk frees every row)
+  // takes seconds that no one should watch.
+  if (eval_texts(interp, {"wm", "withdraw", window.root}) == TCL_OK) {
+    if (Tk_Window main = Tk_MainWindow(interp); main != nullptr) XSync(Tk_Display(main), False);
   }
   return eval_texts(interp, {"destroy", window.root});
 }
@@ -312,14 +261,16 @@ void build_widgets(main_window& w) {
   run_step({w.scrollbar, "configure", "-command", list_text({tree, "yview"})});
 
   run_step({"wm", "protocol", w.root, "WM_DELETE_WINDOW", CLOSE_WINDOW_COMMAND});
+  run_step({"bind", w.root, "<F5>", WALK_AGAIN_COMMAND});
 
   set_minimum_size(w);
   // The table may have its size already (a saved geometry applies early).
   run_step({"bind", tree, "<Configure>", FIT_COLUMNS_COMMAND});
   run_step({FIT_COLUMNS_COMMAND});
-  if (install_row_tooltip(w.tooltip, {w.total_file_count_label, w.total_size_label}) != TCL_OK ||
-      install_table_keys(w.keys) != TCL_OK)
+  if (install_tooltips(w.tooltip, {w.total_file_count_label, w.total_size_label}) != TCL_OK ||
+      install_table_keys(w.keys) != TCL_OK || install_row_actions(w.actions) != TCL_OK)
     throw step_failed{};
+  install_status_line(w.status);
 }
 
 // Gives each part of the window the widgets and sizes it works with.
@@ -329,6 +280,7 @@ void connect_parts(main_window& w) {
   w.tooltip.root = w.root;
   w.tooltip.treeview = w.treeview;
   w.tooltip.scale = w.scale;
+  w.tooltip.table = &w.table;
   w.keys.interp = w.interp;
   w.keys.root = w.root;
   w.keys.browse_button = w.browse_button;
@@ -336,9 +288,18 @@ void connect_parts(main_window& w) {
   w.keys.row_height = w.row_height;
   w.keys.tooltip = &w.tooltip;
   w.keys.table = &w.table;
+  w.actions.interp = w.interp;
+  w.actions.root = w.root;
+  w.actions.tooltip = &w.tooltip;
+  w.actions.table = &w.table;
+  w.actions.status = &w.status;
+  w.status.interp = w.interp;
+  w.status.first_label = w.total_file_count_label;
+  w.status.second_label = w.total_size_label;
   w.walk.interp = w.interp;
   w.walk.browse_button = w.browse_button;
   w.walk.treeview = w.treeview;
+  w.walk.progress_label = w.total_size_label;
 }
 
 }  // namespace
@@ -360,6 +321,7 @@ main_window* build_main_window(Tcl_Interp* interp) {
   create_command<main_window, close_window_command>(interp, CLOSE_WINDOW_COMMAND, *window);
   create_command<main_window, background_error_command>(interp, BACKGROUND_ERROR_COMMAND, *window);
   create_command<main_window, fit_columns_command>(interp, FIT_COLUMNS_COMMAND, *window);
+  create_command<main_window, walk_again_command>(interp, WALK_AGAIN_COMMAND, *window);
   register_sort_column_command(window->table);
 
   try {
@@ -381,80 +343,4 @@ main_window* build_main_window(Tcl_Interp* interp) {
   }
   Tcl_ResetResult(interp);
   return window;
-}
-
-namespace {
-
-// The Browse action after the chooser answered a folder.
-int browse_folder(main_window& window, Tcl_Obj* folder) {
-  Tcl_Interp* interp = window.interp;
-  // The old rows are kept aside until the new ones are ready, so that a
-  // failed scan can put them back.
-  shown_results previous;
-  if (take_off_results(window, previous) != TCL_OK) return TCL_ERROR;
-
-  // One fixed line in the totals' place says what the walk is doing.
-  const tcl_ref walk_line(text_obj(WALK_LINE_PREFIX));
-  Tcl_AppendObjToObj(walk_line.get(), folder);
-  if (eval_words(interp, {text_obj(window.total_file_count_label), text_obj("configure"),
-                          text_obj("-text"), walk_line.get()}) != TCL_OK) {
-    restore_results(window, previous);
-    return TCL_ERROR;
-  }
-
-  const tcl_ref cursor = show_busy_cursor(window);
-  walk_outcome walked = run_walk(window.walk, window.scan, native_path(folder));
-  restore_cursor(window, cursor);
-  if (!walked.failure.empty()) {
-    report_line(walked.failure);
-    eval_texts(interp, {"bell", "-displayof", window.root});
-    return restore_results(window, previous);
-  }
-  const scan_totals totals = walked.totals;
-  window.table.directory_results = std::move(walked.results);
-  if (eval_words(interp, {text_obj(window.treeview), text_obj("delete"), previous.rows.get()}) !=
-      TCL_OK)
-    return TCL_ERROR;
-  previous = {};
-
-  const std::string count_text = "Total file count: " + decimal_text(totals.total_file_count);
-  const std::string size_text = "Total size: " + format_size(totals.total_size);
-  if (eval_texts(interp, {window.total_file_count_label, "configure", "-text", count_text}) !=
-          TCL_OK ||
-      eval_texts(interp, {window.total_size_label, "configure", "-text", size_text}) != TCL_OK) {
-    return TCL_ERROR;
-  }
-  // The totals are of the folder as the chooser gave it.
-  const std::string totals_note = TOTALS_TOOLTIP_PREFIX + std::string(obj_text(folder));
-  for (const std::string* label : {&window.total_file_count_label, &window.total_size_label})
-    window.tooltip.widget_texts[*label] = totals_note;
-  if (populate_treeview(window) != TCL_OK) return TCL_ERROR;
-  // The keys act on the new rows at once.
-  return eval_texts(interp, {"focus", window.treeview});
-}
-
-}  // namespace
-
-int analyze_folder(main_window& window) {
-  Tcl_Interp* interp = window.interp;
-  // A script run by a timer during a walk may call the command itself.
-  if (window.walk.walking) return TCL_OK;
-  hide_row_tooltip(window.tooltip);
-  // No -mustexist: under a UTF-8 locale Tcl cannot see a folder whose name
-  // is not UTF-8, and the chooser would refuse it. A mistyped path is not
-  // taken for an empty folder all the same: the scan fails on it.
-  const std::string start_folder = chooser_start_folder();
-  const int chosen = start_folder.empty()
-                         ? eval_texts(interp, {"tk_chooseDirectory"})
-                         : eval_texts(interp, {"tk_chooseDirectory", "-initialdir", start_folder});
-  if (chosen != TCL_OK) return TCL_ERROR;
-  const tcl_ref answer(Tcl_GetObjResult(interp));
-  Tcl_ResetResult(interp);
-  if (obj_text(answer.get()).empty()) return TCL_OK;
-
-  return browse_folder(window, answer.get());
-}
-
-int populate_treeview(main_window& window) {
-  return fill_table(window.table);
 }

@@ -1,3 +1,5 @@
+// Path texts: how the scan's path bytes show in the window, and the path
+// bytes of a folder the chooser answered.
 #include "app/path_text.h"
 
 #include <algorithm>
@@ -5,24 +7,10 @@
 #include <optional>
 #include <system_error>
 
+#include "analysis/one_line.h"
 #include "analysis/wtf8.h"
 
 namespace {
-
-constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
-
-// The value of an upper-case hex digit, or -1.
-int hex_value(char digit) {
-  if (digit >= '0' && digit <= '9') return digit - '0';
-  if (digit >= 'A' && digit <= 'F') return digit - 'A' + 10;
-  return -1;
-}
-
-// Whether text starts with the escape of one byte: \xHH.
-bool starts_with_escape(std::string_view text) {
-  return text.size() >= 4 && text[0] == '\\' && text[1] == 'x' && hex_value(text[2]) >= 0 &&
-         hex_value(text[3]) >= 0;
-}
 
 // Whether the valid UTF-8 sequence of length bytes at the start of text is
 // a control character: C0, DEL or C1 (U+0080 to U+009F, C2 80 to C2 9F).
@@ -38,7 +26,7 @@ std::size_t shown_as_is(std::string_view native) {
   const std::size_t length = utf8_sequence_length(native);
   if (length == 0 || is_control(native, length)) return 0;
   // A backslash before "xHH" would read as an escape.
-  return starts_with_escape(native) ? 0 : length;
+  return leading_byte_escape(native) >= 0 ? 0 : length;
 }
 
 }  // namespace
@@ -55,12 +43,8 @@ std::string display_text(std::string_view native) {
     } else {
       // A control character is escaped whole, each of its bytes.
       length = std::max<std::size_t>(1, utf8_sequence_length(rest));
-      for (const char byte : rest.substr(0, length)) {
-        const auto value = static_cast<unsigned char>(byte);
-        text += "\\x";
-        text += HEX_DIGITS[value >> 4];
-        text += HEX_DIGITS[value & 0x0F];
-      }
+      for (const char byte : rest.substr(0, length))
+        append_byte_escape(static_cast<unsigned char>(byte), &text);
     }
     pos += length;
   }
@@ -74,20 +58,6 @@ bool shows_as_itself(std::string_view native) {
     pos += length;
   }
   return true;
-}
-
-std::string native_from_display_text(std::string_view text) {
-  std::string native;
-  native.reserve(text.size());
-  for (std::size_t pos = 0; pos < text.size();) {
-    if (starts_with_escape(text.substr(pos))) {
-      native += static_cast<char>(hex_value(text[pos + 2]) * 16 + hex_value(text[pos + 3]));
-      pos += 4;
-    } else {
-      native += text[pos++];
-    }
-  }
-  return native;
 }
 
 // The Tcl encoding native_path converts with. Where file names are bytes,

@@ -8,7 +8,7 @@
 
 // Returns the text that shows a native path in the window: one line, valid
 // UTF-8 whatever the locale, and one text for one path, so that the path
-// can be read back from it (native_from_display_text). Valid UTF-8 shows as
+// can be read back from it (the tests do). Valid UTF-8 shows as
 // it is, except for:
 // - each byte that does not belong to a valid UTF-8 sequence (stray
 //   continuation bytes, overlong forms, surrogates, values above U+10FFFF,
@@ -26,11 +26,6 @@ std::string display_text(std::string_view native);
 // Returns whether display_text gives native back unchanged; cheaper than
 // building that text.
 bool shows_as_itself(std::string_view native);
-
-// Returns the native path that display_text showed as text: each \xHH (HH
-// upper-case hex) becomes the byte HH, everything else stays as it is. The
-// tests read texts back with it; the window keeps each row's native bytes.
-std::string native_from_display_text(std::string_view text);
 
 // Returns the native path bytes that the file system knows by the path text
 // held in path (as a directory chooser returns it). On POSIX systems this is

@@ -1,3 +1,5 @@
+// The results table's rows: their ids, filling the tree view, and finding a
+// row's folder.
 #include "app/results_table.h"
 
 #include <array>
@@ -77,14 +79,19 @@ Tcl_Obj* row_id_obj(std::size_t row, int width) {
   return Tcl_NewStringObj(id.data(), width);
 }
 
-bool row_folder(const results_table& table, std::string_view id, std::string& folder) {
+bool row_of_id(const results_table& table, std::string_view id, std::size_t& row) {
   if (table.order.empty() || id.size() != static_cast<std::size_t>(table.id_width)) return false;
-  std::size_t row = 0;
+  row = 0;
   for (const char digit : id) {
     if (digit < '0' || digit > '8') return false;
     row = row * 9 + static_cast<std::size_t>(digit - '0');
   }
-  if (row >= table.directory_results.size()) return false;
+  return row < table.directory_results.size();
+}
+
+bool row_folder(const results_table& table, std::string_view id, std::string& folder) {
+  std::size_t row = 0;
+  if (!row_of_id(table, id, row)) return false;
   folder = table.directory_results[row].path();
   return true;
 }
@@ -93,6 +100,7 @@ int forget_rows(results_table& table) {
   table.order = {};
   table.folder_cells = {};
   table.size_keys = {};
+  table.subtree_totals = {};
   table.folder_order = {};
   if (table.arrow_column.empty()) return TCL_OK;
   if (eval_texts(table.interp, {table.treeview, "heading", table.arrow_column, "-image", ""}) !=
@@ -113,7 +121,7 @@ int delete_all_rows(results_table& table) {
   return forget_rows(table);
 }
 
-int fill_table(results_table& table) {
+int populate_treeview(results_table& table) {
   Tcl_Interp* interp = table.interp;
   if (delete_all_rows(table) != TCL_OK) return TCL_ERROR;
   direct_command tree_command;
@@ -153,4 +161,19 @@ int fill_table(results_table& table) {
   }
   Tcl_ResetResult(interp);
   return TCL_OK;
+}
+
+bool table_query(const results_table& table, std::initializer_list<std::string_view> words,
+                 std::string& result) {
+  std::vector<std::string_view> all{table.treeview};
+  all.insert(all.end(), words.begin(), words.end());
+  if (eval_texts(table.interp, all) != TCL_OK) return false;
+  result = result_text(table.interp);
+  return true;
+}
+
+int selected_rows(const results_table& table, std::vector<std::string>& rows) {
+  if (eval_texts(table.interp, {table.treeview, "selection"}) != TCL_OK) return TCL_ERROR;
+  const tcl_ref selection(Tcl_GetObjResult(table.interp));
+  return list_texts(table.interp, selection.get(), rows) ? TCL_OK : TCL_ERROR;
 }

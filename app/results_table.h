@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <string_view>
@@ -40,6 +41,9 @@ struct results_table {
   // By index: parse_size of the row's size text, which is what a size sorts
   // by; made by the first Total Size sort after a fill.
   std::vector<double> size_keys;
+  // By index: the row's folder with all folders below it (subtree_totals);
+  // made by the first row tooltip after a fill.
+  std::vector<folder_result> subtree_totals;
   // The rows in ascending Folder order, the index breaking ties; made by the
   // first Folder sort after a fill.
   std::vector<std::uint32_t> folder_order;
@@ -69,6 +73,10 @@ std::string row_id(std::size_t row, int width);
 // Returns a new Tcl object holding row_id(row, width).
 Tcl_Obj* row_id_obj(std::size_t row, int width);
 
+// Stores in row the index of the row with the given id. Returns false when
+// the id is no row of the last fill.
+bool row_of_id(const results_table& table, std::string_view id, std::size_t& row);
+
 // Stores in folder the path, as the walk built it (the file system's own
 // bytes, not the text the row shows), of the folder of the row with the
 // given id. Returns false when the id is no row of the last fill.
@@ -79,11 +87,19 @@ bool row_folder(const results_table& table, std::string_view id, std::string& fo
 // text of the total size; the rows have the ids above and no heading shows
 // the sort arrow. Returns TCL_OK, or TCL_ERROR with the error in the
 // interpreter's result if a Tk command fails.
-int fill_table(results_table& table);
+int populate_treeview(results_table& table);
 
 // Deletes every row of the table and forgets them (the next directions
 // stay), and removes the sort arrow. Returns TCL_OK or TCL_ERROR as above.
 int delete_all_rows(results_table& table);
+
+// Runs a query of the tree view (the words after its name) and stores its
+// text result; false, with the error in the interpreter's result, on failure.
+bool table_query(const results_table& table, std::initializer_list<std::string_view> words,
+                 std::string& result);
+
+// Stores in rows the ids of the selected rows, in display order.
+int selected_rows(const results_table& table, std::vector<std::string>& rows);
 
 // Forgets the rows after they were deleted from the table (the next
 // directions stay), and removes the sort arrow.

@@ -18,3 +18,7 @@ std::string chooser_start_folder();
 // on Linux, %LOCALAPPDATA%\Folder Analyzer on Windows, as native path text
 // (UTF-8 on Windows); "" when it cannot be told.
 std::string settings_folder();
+
+// Whether both native paths (UTF-8 on Windows) name one existing folder,
+// links and spellings aside: the same file identity as the walk reads it.
+bool same_folder(const std::string& a, const std::string& b);

@@ -1,7 +1,6 @@
 // The settings folder and the home folder as the XDG base directories name
 // them; the desktop entry starts the program in the same place.
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -16,14 +15,6 @@ std::string home_folder() {
   if (home != nullptr && home[0] == '/') return home;
   const passwd* entry = getpwuid(getuid());
   return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "";
-}
-
-// Whether both paths name one existing folder (links and spellings aside).
-bool same_folder(const char* a, const char* b) {
-  struct stat first {};
-  struct stat second {};
-  return stat(a, &first) == 0 && stat(b, &second) == 0 && S_ISDIR(first.st_mode) &&
-         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 // Native path bytes as Tcl text: decoded with Tcl's system encoding, as Tcl
@@ -54,6 +45,6 @@ std::string settings_folder() {
 std::string chooser_start_folder() {
   const std::string settings = settings_folder();
   const std::string home = home_folder();
-  if (settings.empty() || home.empty() || !same_folder(".", settings.c_str())) return {};
+  if (settings.empty() || home.empty() || !same_folder(".", settings)) return {};
   return tcl_text(home);
 }

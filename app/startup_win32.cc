@@ -3,11 +3,11 @@
 // scripts in lib/tcl8.6 and lib/tk8.6 of the same folder.
 #include <windows.h>
 
-#include <climits>
-#include <cstddef>
 #include <cstdio>
 #include <string>
 
+#include "analysis/one_line.h"
+#include "analysis/wtf8.h"
 #include "app/startup.h"
 #include "app/tcl_objects.h"
 
@@ -65,14 +65,11 @@ int locate_script_libraries(Tcl_Interp* interp) {
 void report_startup_failure(std::string_view message) {
   std::fprintf(stderr, "folder_analyzer: %.*s\n", static_cast<int>(message.size()), message.data());
   std::fflush(stderr);
+  // A message that is not UTF-8 (it should not happen) still shows, as
+  // its readable one-line form.
   const auto wide = [](std::string_view utf8) {
     std::wstring text;
-    if (utf8.empty() || utf8.size() > static_cast<std::size_t>(INT_MAX)) return text;
-    const int size = static_cast<int>(utf8.size());
-    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
-    if (length <= 0) return text;
-    text.resize(static_cast<std::size_t>(length));
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, text.data(), length);
+    if (!append_utf16(utf8, &text)) append_utf16(one_line(utf8), &text);
     return text;
   };
   const std::wstring text =

@@ -1,3 +1,4 @@
+// The window's keys: Browse from the keyboard and moving the selection.
 #include "app/table_keys.h"
 
 #include <algorithm>
@@ -8,12 +9,8 @@
 namespace {
 
 constexpr char PRESS_BROWSE_COMMAND[] = "::folder_analyzer::press_browse";
-constexpr char COPY_ROWS_COMMAND[] = "::folder_analyzer::copy_rows";
 constexpr char MOVE_SELECTION_COMMAND[] = "::folder_analyzer::move_selection";
-constexpr char ROW_MENU_COMMAND[] = "::folder_analyzer::row_menu";
-constexpr char COPY_PATH_COMMAND[] = "::folder_analyzer::copy_path";
-constexpr char OPEN_FOLDER_COMMAND[] = "::folder_analyzer::open_folder";
-constexpr char OPEN_ROW_AT_COMMAND[] = "::folder_analyzer::open_row_at";
+constexpr char SELECT_ALL_COMMAND[] = "::folder_analyzer::select_all";
 
 enum class move { up, down, page_up, page_down, first, last };
 
@@ -41,23 +38,13 @@ bool parse_move(std::string_view how, move& result) {
   return false;
 }
 
-// Runs a query of the tree view (the words after its name) and returns its
-// text result; false, with the error in the interpreter's result, on failure.
-bool tree_query(table_keys& keys, std::initializer_list<std::string_view> words,
-                std::string& result) {
-  std::vector<std::string_view> all{keys.treeview};
-  all.insert(all.end(), words.begin(), words.end());
-  if (eval_texts(keys.interp, all) != TCL_OK) return false;
-  result = result_text(keys.interp);
-  return true;
-}
-
 // The row that has the tree view's focus, or "" for none (also one deleted
 // since it had it).
 bool focused_row(table_keys& keys, std::string& row) {
   std::string exists;
-  if (!tree_query(keys, {"focus"}, row)) return false;
-  if (!row.empty() && (!tree_query(keys, {"exists", row}, exists) || exists != "1")) row.clear();
+  if (!table_query(*keys.table, {"focus"}, row)) return false;
+  if (!row.empty() && (!table_query(*keys.table, {"exists", row}, exists) || exists != "1"))
+    row.clear();
   return true;
 }
 
@@ -88,51 +75,29 @@ bool move_target(table_keys& keys, move how, const std::string& focus, std::stri
   target = focus;
   std::string next;
   for (int i = 0; i < steps; ++i) {
-    if (!tree_query(keys, {forward ? "next" : "prev", target}, next)) return false;
+    if (!table_query(*keys.table, {forward ? "next" : "prev", target}, next)) return false;
     if (next.empty()) break;
     target = next;
   }
   return true;
 }
 
-int clipboard_set(table_keys& keys, std::string_view text) {
-  if (eval_texts(keys.interp, {"clipboard", "clear", "-displayof", keys.root}) != TCL_OK)
-    return TCL_ERROR;
-  return eval_texts(keys.interp, {"clipboard", "append", "-displayof", keys.root, "--", text});
-}
-
-int row_cells(table_keys& keys, const std::string& row, std::vector<std::string>& cells) {
-  if (eval_texts(keys.interp, {keys.treeview, "item", row, "-values"}) != TCL_OK) return TCL_ERROR;
-  const tcl_ref values(Tcl_GetObjResult(keys.interp));
-  return list_texts(keys.interp, values.get(), cells) ? TCL_OK : TCL_ERROR;
-}
-
-int selected_rows(table_keys& keys, std::vector<std::string>& rows) {
-  if (eval_texts(keys.interp, {keys.treeview, "selection"}) != TCL_OK) return TCL_ERROR;
-  const tcl_ref selection(Tcl_GetObjResult(keys.interp));
-  return list_texts(keys.interp, selection.get(), rows) ? TCL_OK : TCL_ERROR;
-}
-
 // press_browse: Ctrl+O. A disabled button (during a scan) ignores it.
 int press_browse_command(table_keys& keys, Tcl_Interp* interp, command_arguments arguments) {
   if (!has_arguments(interp, arguments, 0, nullptr)) return TCL_ERROR;
-  hide_row_tooltip(*keys.tooltip);
+  hide_tooltip(*keys.tooltip);
   return eval_texts(interp, {keys.browse_button, "invoke"});
 }
 
-// copy_rows: Ctrl+C copies the selected rows in display order.
-int copy_rows_command(table_keys& keys, Tcl_Interp* interp, command_arguments arguments) {
+// select_all: Ctrl+A selects every row (so that Ctrl+C copies them all).
+int select_all_command(table_keys& keys, Tcl_Interp* interp, command_arguments arguments) {
   if (!has_arguments(interp, arguments, 0, nullptr)) return TCL_ERROR;
-  hide_row_tooltip(*keys.tooltip);
-  // The tree view lists its selection in display order.
-  std::vector<std::string> ids;
-  if (selected_rows(keys, ids) != TCL_OK) return TCL_ERROR;
-  if (!ids.empty()) {
-    std::vector<std::vector<std::string>> rows(ids.size());
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-      if (row_cells(keys, ids[i], rows[i]) != TCL_OK) return TCL_ERROR;
-    }
-    if (clipboard_set(keys, rows_clipboard_text(rows)) != TCL_OK) return TCL_ERROR;
+  hide_tooltip(*keys.tooltip);
+  if (eval_texts(interp, {keys.treeview, "children", ""}) != TCL_OK) return TCL_ERROR;
+  const tcl_ref rows(Tcl_GetObjResult(interp));
+  if (eval_words(interp, {text_obj(keys.treeview), text_obj("selection"), text_obj("set"),
+                          rows.get()}) != TCL_OK) {
+    return TCL_ERROR;
   }
   Tcl_ResetResult(interp);
   return TCL_OK;
@@ -173,7 +138,7 @@ int move_selection_command(table_keys& keys, Tcl_Interp* interp, command_argumen
                      text_obj("unknown move \"" + std::string(obj_text(arguments[0])) + "\""));
     return TCL_ERROR;
   }
-  hide_row_tooltip(*keys.tooltip);
+  hide_tooltip(*keys.tooltip);
   std::string focus;
   std::string target;
   if (!focused_row(keys, focus) || !move_target(keys, how, focus, target)) return TCL_ERROR;
@@ -184,7 +149,7 @@ int move_selection_command(table_keys& keys, Tcl_Interp* interp, command_argumen
   std::string ignored;
   if (extend) {
     std::vector<std::string> selected;
-    if (selected_rows(keys, selected) != TCL_OK) return TCL_ERROR;
+    if (selected_rows(*keys.table, selected) != TCL_OK) return TCL_ERROR;
     // An anchor no longer selected (a click chose other rows) gives way to
     // the focused row.
     if (std::find(selected.begin(), selected.end(), keys.anchor_row) == selected.end())
@@ -192,143 +157,32 @@ int move_selection_command(table_keys& keys, Tcl_Interp* interp, command_argumen
     if (!select_range(keys, keys.anchor_row, target)) return TCL_ERROR;
   } else {
     keys.anchor_row = target;
-    if (!tree_query(keys, {"selection", "set", target}, ignored)) return TCL_ERROR;
+    if (!table_query(*keys.table, {"selection", "set", target}, ignored)) return TCL_ERROR;
   }
-  if (!tree_query(keys, {"focus", target}, ignored) || !tree_query(keys, {"see", target}, ignored))
+  if (!table_query(*keys.table, {"focus", target}, ignored) ||
+      !table_query(*keys.table, {"see", target}, ignored))
     return TCL_ERROR;
   Tcl_ResetResult(interp);
   return TCL_BREAK;
 }
 
-// row_menu x y root_x root_y: a right click on the table. On a row, selects
-// it (unless it is already among the selected rows) and opens the row menu.
-int row_menu_command(table_keys& keys, Tcl_Interp* interp, command_arguments arguments) {
-  if (!has_arguments(interp, arguments, 4, "x y root_x root_y")) return TCL_ERROR;
-  hide_row_tooltip(*keys.tooltip);
-  std::string row;
-  if (!tree_query(keys, {"identify", "row", obj_text(arguments[0]), obj_text(arguments[1])}, row))
-    return TCL_ERROR;
-  if (row.empty()) {
-    Tcl_ResetResult(interp);
-    return TCL_OK;
-  }
-  std::vector<std::string> selected;
-  if (selected_rows(keys, selected) != TCL_OK) return TCL_ERROR;
-  std::string ignored;
-  if (std::find(selected.begin(), selected.end(), row) == selected.end() &&
-      !tree_query(keys, {"selection", "set", row}, ignored)) {
-    return TCL_ERROR;
-  }
-  if (!tree_query(keys, {"focus", row}, ignored)) return TCL_ERROR;
-  keys.menu_row = row;
-  return eval_words(interp,
-                    {text_obj("tk_popup"), text_obj(keys.row_menu), arguments[2], arguments[3]});
-}
-
-// copy_path: the row menu's "Copy Path".
-int copy_path_command(table_keys& keys, Tcl_Interp* interp, command_arguments arguments) {
-  if (!has_arguments(interp, arguments, 0, nullptr)) return TCL_ERROR;
-  std::string exists;
-  std::vector<std::string> cells;
-  // The row may have gone with a Browse since the menu opened.
-  if (keys.menu_row.empty() || !tree_query(keys, {"exists", keys.menu_row}, exists) ||
-      exists != "1") {
-    Tcl_ResetResult(interp);
-    return TCL_OK;
-  }
-  if (row_cells(keys, keys.menu_row, cells) != TCL_OK) return TCL_ERROR;
-  if (cells.empty()) return TCL_OK;
-  if (clipboard_set(keys, cells[0]) != TCL_OK) return TCL_ERROR;
-  Tcl_ResetResult(interp);
-  return TCL_OK;
-}
-
-// Opens the folder of a row in the file manager; rings the bell when it
-// cannot (the folder is gone, the row is no row of the results).
-int open_row_folder(table_keys& keys, const std::string& row) {
-  std::string folder;
-  if (keys.table == nullptr || !row_folder(*keys.table, row, folder) ||
-      !open_in_file_manager(folder, keys.folder_opener)) {
-    return eval_texts(keys.interp, {"bell", "-displayof", keys.root});
-  }
-  Tcl_ResetResult(keys.interp);
-  return TCL_OK;
-}
-
-// open_folder: the row menu's "Open Folder".
-int open_folder_command(table_keys& keys, Tcl_Interp* interp, command_arguments arguments) {
-  if (!has_arguments(interp, arguments, 0, nullptr)) return TCL_ERROR;
-  std::string exists;
-  // The row may have gone with a Browse since the menu opened.
-  if (keys.menu_row.empty() || !tree_query(keys, {"exists", keys.menu_row}, exists) ||
-      exists != "1") {
-    Tcl_ResetResult(interp);
-    return TCL_OK;
-  }
-  return open_row_folder(keys, keys.menu_row);
-}
-
-// open_row_at x y: a double click on the table; on a row's cell, opens its
-// folder.
-int open_row_at_command(table_keys& keys, Tcl_Interp* interp, command_arguments arguments) {
-  if (!has_arguments(interp, arguments, 2, "x y")) return TCL_ERROR;
-  hide_row_tooltip(*keys.tooltip);
-  const std::string_view x = obj_text(arguments[0]);
-  const std::string_view y = obj_text(arguments[1]);
-  std::string region;
-  std::string row;
-  if (!tree_query(keys, {"identify", "region", x, y}, region) ||
-      !tree_query(keys, {"identify", "row", x, y}, row)) {
-    return TCL_ERROR;
-  }
-  if (region != "cell" || row.empty()) {
-    Tcl_ResetResult(interp);
-    return TCL_OK;
-  }
-  return open_row_folder(keys, row);
-}
-
 }  // namespace
-
-std::string rows_clipboard_text(const std::vector<std::vector<std::string>>& rows) {
-  std::string text;
-  for (const auto& cells : rows) {
-    if (!text.empty()) text += '\n';
-    for (std::size_t i = 0; i < cells.size() && i < 3; ++i) {
-      if (i > 0) text += '\t';
-      text += cells[i];
-    }
-  }
-  return text;
-}
 
 int install_table_keys(table_keys& keys) {
   Tcl_Interp* interp = keys.interp;
   create_command<table_keys, press_browse_command>(interp, PRESS_BROWSE_COMMAND, keys);
-  create_command<table_keys, copy_rows_command>(interp, COPY_ROWS_COMMAND, keys);
   create_command<table_keys, move_selection_command>(interp, MOVE_SELECTION_COMMAND, keys);
-  create_command<table_keys, row_menu_command>(interp, ROW_MENU_COMMAND, keys);
-  create_command<table_keys, copy_path_command>(interp, COPY_PATH_COMMAND, keys);
-  create_command<table_keys, open_folder_command>(interp, OPEN_FOLDER_COMMAND, keys);
-  create_command<table_keys, open_row_at_command>(interp, OPEN_ROW_AT_COMMAND, keys);
+  create_command<table_keys, select_all_command>(interp, SELECT_ALL_COMMAND, keys);
 
   // The same as Space, which ttk binds to this procedure.
   const std::string activate_button = list_text({"ttk::button::activate", "%W"});
-  const std::string row_menu = list_text({ROW_MENU_COMMAND, "%x", "%y", "%X", "%Y"});
-  const std::string open_row_at = list_text({OPEN_ROW_AT_COMMAND, "%x", "%y"});
   for (const auto& words : std::initializer_list<std::initializer_list<std::string_view>>{
            {"bind", keys.browse_button, "<Return>", activate_button},
            {"bind", keys.browse_button, "<KP_Enter>", activate_button},
            {"bind", keys.root, "<Control-o>", PRESS_BROWSE_COMMAND},
            {"bind", keys.root, "<Control-O>", PRESS_BROWSE_COMMAND},
-           {"bind", keys.root, "<Control-c>", COPY_ROWS_COMMAND},
-           {"bind", keys.root, "<Control-C>", COPY_ROWS_COMMAND},
-           {"bind", keys.treeview, "<Button-3>", row_menu},
-           {"menu", keys.row_menu, "-tearoff", "0"},
-           {"bind", keys.treeview, "<Double-Button-1>", open_row_at},
-           {keys.row_menu, "add", "command", "-label", "Copy Path", "-command", COPY_PATH_COMMAND},
-           {keys.row_menu, "add", "command", "-label", "Open Folder", "-command",
-            OPEN_FOLDER_COMMAND},
+           {"bind", keys.root, "<Control-a>", SELECT_ALL_COMMAND},
+           {"bind", keys.root, "<Control-A>", SELECT_ALL_COMMAND},
        }) {
     if (eval_texts(interp, words) != TCL_OK) return TCL_ERROR;
   }

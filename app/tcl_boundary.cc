@@ -1,3 +1,5 @@
+// The one line an error leaves on standard error, and the argument check
+// of the window's commands.
 #include "app/tcl_boundary.h"
 
 #include <cstdio>

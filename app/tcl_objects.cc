@@ -1,3 +1,4 @@
+// Tcl objects and commands built from C++ values, never from pasted script.
 #include "app/tcl_objects.h"
 
 #include <climits>

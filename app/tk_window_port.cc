@@ -184,5 +184,6 @@ window_port make_tk_window_port(Tcl_Interp* interp, const std::string& root_path
     reading.geometry = geometry;
     return reading;
   };
+  port.visible_areas = [interp, root_path] { return visible_screen_areas(interp, root_path); };
   return port;
 }

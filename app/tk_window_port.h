@@ -20,7 +20,7 @@
 // window's frame (mapped_frame_position) or else the +X+Y part of `wm
 // geometry`: where a later request of that position puts the window (under
 // a window manager `winfo x/y` give the client area inside the frame
-// instead).
+// instead). visible_areas answers visible_screen_areas (app/window_frame.h).
 window_port make_tk_window_port(Tcl_Interp* interp, const std::string& root_path);
 
 // The largest width, height and distance from the screen's origin that X

@@ -35,3 +35,17 @@ std::optional<frame_position> mapped_frame_position(Tcl_Interp* interp, const st
   }
   return frame_position{x, y};
 }
+
+// The screen as a whole: where Xinerama joins monitors of different sizes,
+// a part of it may still show none, but a window there is never far off.
+std::vector<screen_area> visible_screen_areas(Tcl_Interp* interp, const std::string& root) {
+  long long width = 0;
+  long long height = 0;
+  if (!eval_number(interp, {"winfo", "screenwidth", root}, width) ||
+      !eval_number(interp, {"winfo", "screenheight", root}, height)) {
+    Tcl_ResetResult(interp);
+    return {};
+  }
+  Tcl_ResetResult(interp);
+  return {screen_area{0, 0, width, height}};
+}

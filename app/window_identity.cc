@@ -1,3 +1,4 @@
+// The window's identity for the desktop (the X class, the Windows app id).
 #include "app/window_identity.h"
 
 #include <tk.h>

@@ -1,10 +1,18 @@
+// The window's walk: its thread, the event source that wakes the window
+// thread, and the input dropped meanwhile.
 #include "app/window_walk.h"
 
 #include <atomic>
 #include <exception>
 #include <thread>
 
+#ifndef _WIN32
+#include <X11/keysym.h>
+#endif
+
+#include "analysis/size_text.h"
 #include "app/results_table.h"
+#include "app/subtree_totals.h"
 #include "app/tcl_boundary.h"
 
 namespace {
@@ -18,10 +26,25 @@ constexpr char FAILED_SCAN[] = "the scan failed, the previous results stay";
 // idle callback), every input event is discarded as it comes; the window
 // still handles everything else (exposure, size, moves, the close request).
 // The button is disabled and the headings have no command meanwhile, also
-// against a script that invokes them.
-Tk_RestrictAction drop_input(ClientData, XEvent* event) {
+// against a script that invokes them. Escape is discarded too, but first
+// sets the walk's cancel flag, which the walkers read at every folder.
+
+// Whether a key event is Escape.
+bool is_escape(XEvent* event) {
+#ifdef _WIN32
+  // Tk on Windows gives a key's virtual-key code as its keycode.
+  constexpr unsigned VIRTUAL_KEY_ESCAPE = 0x1B;
+  return event->xkey.keycode == VIRTUAL_KEY_ESCAPE;
+#else
+  return XLookupKeysym(&event->xkey, 0) == XK_Escape;
+#endif
+}
+
+Tk_RestrictAction drop_input(ClientData data, XEvent* event) {
   switch (event->type) {
     case KeyPress:
+      if (is_escape(event)) static_cast<window_walk*>(data)->cancel.store(true);
+      return TK_DISCARD_EVENT;
     case KeyRelease:
     case ButtonPress:
     case ButtonRelease:
@@ -58,7 +81,7 @@ void lock_input(window_walk& walk) {
   Tcl_CancelIdleCall(unlock_input_when_idle, &walk);
   if (walk.input_locked) return;  // still locked from the walk before
   walk.input_locked = true;
-  walk.kept_restrict = Tk_RestrictEvents(drop_input, nullptr, &walk.kept_restrict_data);
+  walk.kept_restrict = Tk_RestrictEvents(drop_input, &walk, &walk.kept_restrict_data);
   Tcl_Interp* interp = walk.interp;
   eval_texts(interp, {walk.browse_button, "state", "disabled"});
   for (const char* column : COLUMN_IDS) {
@@ -74,6 +97,7 @@ void lock_input(window_walk& walk) {
 struct running_walk {
   const scan_function* scan = nullptr;
   std::string folder;
+  scan_options options;
   walk_outcome outcome;
   std::atomic<bool> done{false};
   Tcl_ThreadId window_thread = Tcl_GetCurrentThread();
@@ -97,7 +121,10 @@ std::string current_failure() {
 // The walk's thread: runs the scan and tells the window thread it is done.
 void walk_on_thread(running_walk& job) {
   try {
-    job.outcome.totals = (*job.scan)(job.folder, job.outcome.results);
+    job.outcome.totals = (*job.scan)(job.folder, job.outcome.results, job.options);
+    job.outcome.subtree = subtree_totals(job.outcome.results);
+  } catch (const scan_cancelled&) {
+    job.outcome.cancelled = true;
   } catch (...) {
     job.outcome.failure = current_failure();
   }
@@ -158,16 +185,31 @@ void serve_walk(running_walk& job) {
 // walking mark, serves the walk, and gives all of them back on every way
 // out of it; anything serving throws becomes the walk's failure. (A
 // function, not a destructor, since giving them back calls Tcl.)
+void show_progress(window_walk& walk) {
+  walk.progress_timer = nullptr;
+  if (!walk.walking) return;
+  eval_texts(walk.interp,
+             {walk.progress_label, "configure", "-text", walk_progress_text(walk.progress.read())});
+  Tcl_ResetResult(walk.interp);
+  walk.progress_timer =
+      Tcl_CreateTimerHandler(WALK_PROGRESS_MS, callback_entry<window_walk, show_progress>, &walk);
+}
+
 void hold_window_during(window_walk& walk, running_walk& job) noexcept {
   lock_input(walk);
   Tcl_CreateEventSource(walk_setup, walk_check, &job);
   walk.walking = true;
+  walk.cancel.store(false);
+  walk.progress.reset();
+  show_progress(walk);
   try {
     serve_walk(job);
   } catch (...) {
     job.outcome.failure = current_failure();
   }
   walk.walking = false;
+  if (walk.progress_timer != nullptr) Tcl_DeleteTimerHandler(walk.progress_timer);
+  walk.progress_timer = nullptr;
   Tcl_DeleteEventSource(walk_setup, walk_check, &job);
   Tcl_DoWhenIdle(unlock_input_when_idle, &walk);
 }
@@ -178,12 +220,25 @@ walk_outcome run_walk(window_walk& walk, const scan_function& scan, const std::s
   running_walk job;
   job.scan = &scan;
   job.folder = folder;
+  job.options.progress = &walk.progress;
+  job.options.cancel = &walk.cancel;
   hold_window_during(walk, job);
   return std::move(job.outcome);
 }
 
+std::string walk_progress_text(const scan_progress_counts& counts) {
+  const auto counted = [](std::uint64_t count, const char* one, const char* many) {
+    return decimal_text(count) + (count == 1 ? one : many);
+  };
+  return counted(counts.folders, " folder, ", " folders, ") +
+         counted(counts.files, " file, ", " files, ") + format_size(counts.bytes) +
+         " so far. Esc to cancel";
+}
+
 void cancel_walk_calls(window_walk& walk) {
   Tcl_CancelIdleCall(unlock_input_when_idle, &walk);
+  if (walk.progress_timer != nullptr) Tcl_DeleteTimerHandler(walk.progress_timer);
+  walk.progress_timer = nullptr;
   if (walk.input_locked) {
     Tk_RestrictEvents(walk.kept_restrict, walk.kept_restrict_data, &walk.kept_restrict_data);
     walk.input_locked = false;

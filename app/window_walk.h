@@ -6,6 +6,7 @@
 #include <tcl.h>
 #include <tk.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,24 +14,37 @@
 #include "analysis/folder_scan.h"
 #include "app/tcl_objects.h"
 
-// How the Browse action walks a folder; tests put a failing walk in its place.
+// How the Browse action walks a folder (with the walk's progress and cancel
+// flag in options); tests put a failing or held walk in its place.
 using scan_function =
-    std::function<scan_totals(const std::string& folder_path, folder_row_list& directory_results)>;
+    std::function<scan_totals(const std::string& folder_path, folder_row_list& directory_results,
+                              const scan_options& options)>;
+
+// How often the walk's line shows the walk's progress.
+inline constexpr int WALK_PROGRESS_MS = 250;
 
 // What a walk takes from the window while it runs.
 struct window_walk {
+  // What the walkers have counted so far (first: it is aligned to cache
+  // lines), and the timer that shows it.
+  scan_progress progress;
+  Tcl_TimerToken progress_timer = nullptr;
   Tcl_Interp* interp = nullptr;
   // The widgets whose commands the input lock takes away meanwhile.
   std::string browse_button;
   std::string treeview;
-  // While a walk runs on its own thread.
-  bool walking = false;
+  // The label that shows the walk's progress meanwhile.
+  std::string progress_label;
   // While the input of a walk is being dropped: the heading commands and
   // the event filter to restore.
-  bool input_locked = false;
   std::vector<tcl_ref> heading_commands;
   Tk_RestrictProc* kept_restrict = nullptr;
   ClientData kept_restrict_data = nullptr;
+  bool input_locked = false;
+  // While a walk runs on its own thread.
+  bool walking = false;
+  // Set by Escape during a walk; the walkers stop at their next folder.
+  std::atomic<bool> cancel{false};
 };
 
 // How a walk ended.
@@ -38,14 +52,24 @@ struct walk_outcome {
   folder_row_list results;
   scan_totals totals;
   // Why the scan failed (it threw) or could not start (no thread for it),
-  // as one line; empty when it succeeded.
+  // as one line; empty when it succeeded or was cancelled.
   std::string failure;
+  // Whether Escape stopped it.
+  bool cancelled = false;
+  // By row: each row's folder with all below it (subtree_totals), made on
+  // the walk's thread after the scan.
+  std::vector<folder_result> subtree;
 };
+
+// The walk's progress as the walk's line shows it, with how to cancel.
+std::string walk_progress_text(const scan_progress_counts& counts);
 
 // Runs scan on folder on a thread of its own and serves the window until
 // the scan ends: the window repaints, moves, resizes, answers the window
 // system and takes a close request; timers and idle callbacks run as in any
-// event loop. Every input event (keys, clicks, the wheel) is dropped, the
+// event loop. Every WALK_PROGRESS_MS walk.progress_label shows
+// walk_progress_text. Escape cancels the walk (the scan's cancel flag);
+// every other input event (keys, clicks, the wheel) is dropped, the
 // Browse button is disabled and the headings have no command, from the
 // start until the event loop is idle again after the walk. Whatever happens
 // (the scan returns or throws, or no thread can be started), the event

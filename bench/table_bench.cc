@@ -85,7 +85,7 @@ void run_populate(long rows, bool sort) {
   Tcl_Interp* interp = window->interp;
   fill_results(*window, rows);
   const timing fill = timed([&] {
-    if (populate_treeview(*window) != TCL_OK) fail(interp);
+    if (populate_treeview(window->table) != TCL_OK) fail(interp);
   });
   std::printf("%-34s %9.3f s wall %9.3f s cpu\n", "populate_treeview", fill.wall, fill.cpu);
   if (!sort) return;

@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
       folder_row_list results;
       scan_folder(folder, results);
       window->table.directory_results = std::move(results);
-      check(interp, populate_treeview(*window));
+      check(interp, populate_treeview(window->table));
       check(interp, eval_texts(interp, {"update", "idletasks"}));
     });
     rows = window->table.directory_results.size();

@@ -39,7 +39,7 @@ declare -A step_packages=(
   [sanitize]="openbox"
   [fuzz]="clang libclang-rt-14-dev"
   [tidy]="clang clang-tidy g++-mingw-w64-x86-64-posix googletest"
-  [windows]="g++-mingw-w64-x86-64-posix wine64 wine googletest dpkg-dev unzip icoutils x11-utils wixl msitools nsis python3 lintian desktop-file-utils"
+  [windows]="g++-mingw-w64-x86-64-posix wine64 wine googletest dpkg-dev unzip icoutils x11-utils wixl msitools nsis python3 lintian desktop-file-utils imagemagick"
   [format]="clang-format"
   [stress]=""
   [tsan]=""
@@ -137,6 +137,7 @@ run_windows() {
   "$root/tests/windows/package_check.sh" "$root/dist" "$root/build-windows/bin"
   "$root/tests/windows/msi_test.sh" "$root/dist"
   "$root/tests/windows/setup_test.sh" "$root/dist"
+  "$root/tests/windows/setup_pages_test.sh" "$root/dist"
   echo "windows gate: $((SECONDS - started)) s"
 }
 

@@ -65,6 +65,17 @@ read_result read_regular_file(const std::filesystem::path& path, std::size_t max
 // cannot resolve them, so there the file a link names is opened.
 std::error_code open_for_update(const std::filesystem::path& path, native_file& file);
 
+// Whether this user may follow the symbolic link at path under the rule that
+// guards shared folders: a link in a sticky folder that everyone may write
+// (such as /tmp) is followed only when it belongs to this user or to the
+// folder's owner. Linux applies that rule only where fs.protected_symlinks is
+// set; a save applies it everywhere, so that no other user's link in such a
+// folder can aim it at a file of this user. Returns errc::permission_denied
+// for a link that the rule refuses, nothing for one it allows or for a path
+// that is no link. Windows has no such folders: there every link may be
+// followed.
+std::error_code check_link_may_be_followed(const std::filesystem::path& path);
+
 // Waits until this process holds the advisory lock of the file for saving;
 // closing the file gives it up. read_regular_file waits for it too. A save
 // holds it for milliseconds; neither waits longer than this for a holder
@@ -119,6 +130,13 @@ std::error_code cut_to_size(const native_file& file, std::uintmax_t size);
 
 // Forces what was written to the storage device.
 std::error_code flush_to_storage(const native_file& file);
+
+// Removes the file at path when it is one that a save of this user could
+// have left behind: a regular file (no link, no folder) that this user owns
+// (on Windows: the owner that this user's new files get) and that has no
+// other name. Anything else stays, and so does a file that cannot be
+// examined. Returns whether the file was removed.
+bool remove_own_leftover(const std::filesystem::path& path);
 
 // The id of this process, so that temporary names differ between processes.
 unsigned long current_process_id();

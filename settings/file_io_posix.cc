@@ -176,6 +176,19 @@ std::error_code open_for_update(const std::filesystem::path& path, native_file& 
   return {};
 }
 
+std::error_code check_link_may_be_followed(const std::filesystem::path& path) {
+  struct stat link {};
+  if (::lstat(path.c_str(), &link) != 0) return last_error();
+  if (!S_ISLNK(link.st_mode) || link.st_uid == ::geteuid()) return {};
+  // The folder the link is in, as the system reaches it.
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+  struct stat holder {};
+  if (::stat(folder.c_str(), &holder) != 0) return last_error();
+  const bool shared = (holder.st_mode & S_ISVTX) != 0 && (holder.st_mode & S_IWOTH) != 0;
+  if (!shared || link.st_uid == holder.st_uid) return {};
+  return std::make_error_code(std::errc::permission_denied);
+}
+
 std::error_code lock_for_saving(const native_file& file) {
   const auto give_up = std::chrono::steady_clock::now() + LOCK_WAIT;
   while (::flock(descriptor(file), LOCK_EX | LOCK_NB) != 0) {
@@ -264,6 +277,12 @@ std::error_code flush_to_storage(const native_file& file) {
   // place of the settings on file systems that delay allocation.
   if (::fsync(descriptor(file)) != 0) return last_error();
   return {};
+}
+
+bool remove_own_leftover(const std::filesystem::path& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+         status.st_uid == ::geteuid() && status.st_nlink == 1 && ::unlink(path.c_str()) == 0;
 }
 
 unsigned long current_process_id() {

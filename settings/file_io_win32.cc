@@ -1,7 +1,10 @@
 #include <windows.h>
+// After windows.h, which it needs.
+#include <aclapi.h>
 
 #include <bit>
 #include <chrono>
+#include <vector>
 
 #include "settings/file_io.h"
 
@@ -36,6 +39,27 @@ OVERLAPPED save_lock_range() {
   far_byte.Offset = 0xFFFFFFFE;
   far_byte.OffsetHigh = 0x7FFFFFFF;
   return far_byte;
+}
+
+// Whether sid is the user of this process's token, or the owner that the
+// token gives the files it creates (for an elevated administrator, the
+// Administrators group).
+bool is_own_sid(PSID sid) {
+  HANDLE token = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  bool own = false;
+  for (const TOKEN_INFORMATION_CLASS kind : {TokenUser, TokenOwner}) {
+    DWORD size = 0;
+    ::GetTokenInformation(token, kind, nullptr, 0, &size);
+    std::vector<unsigned char> buffer(size);
+    if (size == 0 || !::GetTokenInformation(token, kind, buffer.data(), size, &size)) continue;
+    const PSID token_sid = kind == TokenUser
+                               ? reinterpret_cast<const TOKEN_USER*>(buffer.data())->User.Sid
+                               : reinterpret_cast<const TOKEN_OWNER*>(buffer.data())->Owner;
+    if (::EqualSid(sid, token_sid)) own = true;
+  }
+  ::CloseHandle(token);
+  return own;
 }
 
 }  // namespace
@@ -104,6 +128,10 @@ std::error_code open_for_update(const std::filesystem::path& path, native_file& 
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return last_error();
   file = native_file(reinterpret_cast<std::intptr_t>(handle));
+  return {};
+}
+
+std::error_code check_link_may_be_followed(const std::filesystem::path&) {
   return {};
 }
 
@@ -183,6 +211,37 @@ std::error_code cut_to_size(const native_file& file, std::uintmax_t size) {
 std::error_code flush_to_storage(const native_file& file) {
   if (!::FlushFileBuffers(handle_of(file))) return last_error();
   return {};
+}
+
+bool remove_own_leftover(const std::filesystem::path& path) {
+  // Opened without following a link, and not at all when it is a folder.
+  const HANDLE handle =
+      ::CreateFileW(path.c_str(), DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const native_file file(reinterpret_cast<std::intptr_t>(handle));
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!::GetFileInformationByHandle(handle, &information) ||
+      (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) !=
+          0 ||
+      information.nNumberOfLinks != 1 || ::GetFileType(handle) != FILE_TYPE_DISK) {
+    return false;
+  }
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (::GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                        nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return false;
+  }
+  const bool own = owner != nullptr && is_own_sid(owner);
+  ::LocalFree(descriptor);
+  if (!own) return false;
+  // Removed through the handle that was examined, not by its name again.
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  return ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
+                                      sizeof disposition) != 0;
 }
 
 unsigned long current_process_id() {

@@ -12,8 +12,8 @@
 #include <system_error>
 
 #include "analysis/one_line.h"
-#include "analysis/wtf8.h"
 #include "settings/file_io.h"
+#include "settings/window_placement.h"
 
 namespace {
 
@@ -48,32 +48,12 @@ std::string error_text(std::string_view what, const std::error_code& error) {
   return text;
 }
 
-// The file's own bytes, quoted by the JSON reader, need not be UTF-8: each
-// byte outside a valid UTF-8 sequence shows as \xHH, as the results table
-// shows it in a path.
-std::string readable_text(std::string_view text) {
-  static constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
-  std::string shown;
-  shown.reserve(text.size());
-  for (std::size_t pos = 0; pos < text.size();) {
-    const std::size_t length = utf8_sequence_length(text.substr(pos));
-    if (length > 0) {
-      shown.append(text, pos, length);
-      pos += length;
-    } else {
-      const auto value = static_cast<unsigned char>(text[pos++]);
-      shown += "\\x";
-      shown += HEX_DIGITS[value >> 4];
-      shown += HEX_DIGITS[value & 0x0F];
-    }
-  }
-  return shown;
-}
-
 // The message must stay one line whatever the failing operation put in its
-// text (the toolkit quotes the geometry, Windows ends its texts with CRLF).
+// text (the toolkit quotes the geometry, Windows ends its texts with CRLF),
+// and readable: the file's own bytes, quoted by the JSON reader, need not be
+// UTF-8 (one_line shows them as \xHH, as the results table does in a path).
 void write_failure(std::ostream& out, std::string_view prefix, std::string_view text) {
-  out << prefix << one_line(readable_text(text)) << '\n' << std::flush;
+  out << prefix << one_line(text) << '\n' << std::flush;
 }
 
 failure out_of_range(const char* key, const std::string& value) {
@@ -156,6 +136,36 @@ failure read_settings_file(std::string& text, bool& missing) {
   return std::nullopt;
 }
 
+// Reads a part of the geometry as a number, if it is one that the window
+// takes as it is: an integer in decimal within int's range.
+std::optional<long long> plain_number(const std::string& part) {
+  long long value = 0;
+  const char* const last = part.data() + part.size();
+  const auto [end, failed] = std::from_chars(part.data(), last, value);
+  if (failed != std::errc() || end != last || value < GEOMETRY_MIN || value > GEOMETRY_MAX) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// Moves a saved position that no screen shows onto the nearest one. Parts
+// that are not plain numbers are the window's to judge, and left alone.
+void place_on_a_visible_area(const window_port& window, const std::string& width,
+                             const std::string& height, std::string& x, std::string& y) {
+  if (!window.visible_areas) return;
+  const auto w = plain_number(width);
+  const auto h = plain_number(height);
+  const auto left = plain_number(x);
+  const auto top = plain_number(y);
+  if (!w || !h || !left || !top || *w < 0 || *h < 0) return;
+  const window_geometry saved{*w, *h, *left, *top};
+  const window_geometry placed = place_on_a_screen(saved, window.visible_areas());
+  if (placed.x != saved.x || placed.y != saved.y) {
+    x = std::to_string(placed.x);
+    y = std::to_string(placed.y);
+  }
+}
+
 failure apply_saved_geometry(const window_port& window) {
   std::string text;
   bool missing = false;
@@ -177,6 +187,7 @@ failure apply_saved_geometry(const window_port& window) {
   if (auto error = geometry_part(settings, "height", defaults.height, height)) return error;
   if (auto error = geometry_part(settings, "x", defaults.x, x)) return error;
   if (auto error = geometry_part(settings, "y", defaults.y, y)) return error;
+  place_on_a_visible_area(window, width, height, x, y);
   return window.request_geometry(width + "x" + height + "+" + x + "+" + y);
 }
 
@@ -190,12 +201,35 @@ void reached(save_step step) {
   if (save_step_reached != nullptr) save_step_reached(step);
 }
 
+// Refuses a path that passes through a symbolic link that another user
+// placed in a shared folder (check_link_may_be_followed), at its last step
+// or at any folder on the way. What does not exist yet holds no link.
+failure check_links_on_the_way(const fs::path& path) {
+  fs::path reached;
+  for (const fs::path& step : path) {
+    reached /= step;
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(reached, error))) {
+      if (error) return std::nullopt;
+      continue;
+    }
+    if ((error = check_link_may_be_followed(reached))) {
+      return error_text("cannot follow the link " + reached.string(), error);
+    }
+  }
+  return std::nullopt;
+}
+
 // Follows symbolic links from SETTINGS_FILE to the name that a save must
 // write: replacing the link itself would leave its target with the old
-// settings, and a dangling link means its target is to be created.
+// settings, and a dangling link means its target is to be created. The
+// links are followed here, not by the system, so each is checked here: none
+// that the rule for shared folders forbids is followed, whether or not this
+// system enforces that rule itself.
 failure resolve_settings_target(fs::path& target) {
   target = SETTINGS_FILE;
   for (int hop = 0;; ++hop) {
+    if (auto refused = check_links_on_the_way(target)) return refused;
     std::error_code error;
     const fs::file_status status = fs::symlink_status(target, error);
     if (status.type() == fs::file_type::not_found) return std::nullopt;
@@ -254,36 +288,57 @@ fs::path folder_of(const fs::path& file) {
   return file.has_parent_path() ? file.parent_path() : fs::path(".");
 }
 
-// Temporary names are FILE.tmp-PID-N. A process killed between naming its
-// temporary file and renaming it leaves one behind (where nameless files are
-// not available, for the whole save); any later save removes those whose
-// process no longer runs.
+// Temporary names are FILE.folder-analyzer-save-PID-N, both numbers in
+// plain decimal: a name no person picks by chance, unlike FILE.tmp-1 or a
+// dated backup. A process killed between naming its temporary file and
+// renaming it leaves one behind (where nameless files are not available, for
+// the whole save); any later save removes those whose process no longer
+// runs.
+fs::path::string_type temporary_prefix(const fs::path& file_name) {
+  return file_name.native() + fs::path(".folder-analyzer-save-").native();
+}
+
+// Reads a number as this program writes it: digits only, without a leading
+// zero (but 0 itself), no larger than an unsigned long.
+bool read_plain_number(std::string_view digits, unsigned long& value) {
+  const char* const last = digits.data() + digits.size();
+  const auto [end, failed] = std::from_chars(digits.data(), last, value);
+  return failed == std::errc() && end == last && !digits.empty() &&
+         std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+         (digits.size() == 1 || digits.front() != '0');
+}
+
+// Whether name is one of this program's temporary names beside the file
+// whose prefix is given, and if so, the id of the process that made it.
+bool is_temporary_name(const fs::path::string_type& name, const fs::path::string_type& prefix,
+                       unsigned long& id) {
+  if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return false;
+  // What follows the prefix, with every character that cannot be part of
+  // "PID-N" made one that fails the parse.
+  std::string rest;
+  for (std::size_t at = prefix.size(); at < name.size(); ++at) {
+    const auto c = name[at];
+    rest += (c == '-' || (c >= '0' && c <= '9')) ? static_cast<char>(c) : 'x';
+  }
+  const std::size_t dash = rest.find('-');
+  unsigned long count = 0;
+  return dash != std::string::npos &&
+         read_plain_number(std::string_view(rest).substr(0, dash), id) &&
+         read_plain_number(std::string_view(rest).substr(dash + 1), count);
+}
+
+// Removes what saves of ended processes left beside file_name: only files
+// this program could have made, by their name and by what they are (a
+// regular file of this user with no other name, see remove_own_leftover).
 void remove_leftovers(const fs::path& folder, const fs::path& file_name) {
-  const fs::path::string_type prefix = file_name.native() + fs::path(".tmp-").native();
+  const fs::path::string_type prefix = temporary_prefix(file_name);
   std::error_code error;
   for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
        entry.increment(error)) {
-    const fs::path::string_type name = entry->path().filename().native();
-    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
-    // What follows the prefix, with every character that cannot be part of
-    // "PID-N" made one that fails the parse.
-    std::string rest;
-    for (std::size_t at = prefix.size(); at < name.size(); ++at) {
-      const auto c = name[at];
-      rest += (c == '-' || (c >= '0' && c <= '9')) ? static_cast<char>(c) : 'x';
-    }
-    const char* const last = rest.data() + rest.size();
     unsigned long id = 0;
-    const auto [dash, failed] = std::from_chars(rest.data(), last, id);
-    if (failed != std::errc() || dash + 1 >= last || *dash != '-' ||
-        !std::all_of(dash + 1, last, [](char c) { return c >= '0' && c <= '9'; })) {
-      continue;
-    }
+    if (!is_temporary_name(entry->path().filename().native(), prefix, id)) continue;
     if (id == current_process_id() || process_is_running(id)) continue;
-    std::error_code ignored;
-    if (entry->symlink_status(ignored).type() == fs::file_type::regular) {
-      fs::remove(*entry, ignored);
-    }
+    (void)remove_own_leftover(entry->path());
   }
 }
 
@@ -321,8 +376,9 @@ failure write_settings_file(const fs::path& target, const std::string& text) {
 
   static std::atomic<unsigned long> temporary_count{0};
   const fs::path folder = folder_of(target);
-  const std::string prefix =
-      target.filename().string() + ".tmp-" + std::to_string(current_process_id()) + "-";
+  const fs::path::string_type prefix =
+      temporary_prefix(target.filename()) +
+      fs::path(std::to_string(current_process_id()) + "-").native();
   fs::path temporary_path;
   // Tries fresh names until one is free; names only collide with leftovers
   // of an earlier process that had the same id.
@@ -330,7 +386,7 @@ failure write_settings_file(const fs::path& target, const std::string& text) {
     std::error_code result = std::make_error_code(std::errc::file_exists);
     for (int tries = 0; tries < TEMPORARY_NAME_ATTEMPTS && result == std::errc::file_exists;
          ++tries) {
-      temporary_path = folder / (prefix + std::to_string(temporary_count++));
+      temporary_path = folder / (prefix + fs::path(std::to_string(temporary_count++)).native());
       result = attempt();
     }
     return result;

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Resolved against the current working directory at every load and save.
 inline constexpr char SETTINGS_FILE[] = "gui_settings.json";
@@ -23,6 +24,14 @@ struct geometry_reading {
   std::string error;
 };
 
+// A rectangle of the screen, in the coordinates of window positions.
+struct screen_area {
+  long long x = 0;
+  long long y = 0;
+  long long width = 0;
+  long long height = 0;
+};
+
 // What the settings code needs from the main window. The program supplies one
 // backed by Tk; tests supply fakes.
 struct window_port {
@@ -32,11 +41,17 @@ struct window_port {
   // Reads the window's current size (winfo width/height) and the position
   // that wm geometry reports, which is what a later request places.
   std::function<geometry_reading()> current_geometry;
+  // The parts of the screen where a window can be seen: each monitor's work
+  // area on Windows, the whole screen under X. Left unset, or answering
+  // none, the saved position is requested as it is.
+  std::function<std::vector<screen_area>()> visible_areas;
 };
 
 // Applies the geometry saved in SETTINGS_FILE, if that file exists: requests
 // width "x" height "+" x "+" y, each member missing from the JSON object
-// taking its default from window_geometry. Integers are written in decimal
+// taking its default from window_geometry. A window that no part of would
+// be on any of the window's visible_areas is first moved onto the nearest
+// (place_on_a_screen); its size stays. Integers are written in decimal
 // and strings enter as their characters; a fraction, boolean, null, object or
 // array, or an integer outside the toolkit's int range, is refused. Only a
 // regular file of at most 1 MiB is read, and it is read whole. On any
@@ -48,15 +63,15 @@ void load_window_settings(const window_port& window, std::ostream& out = std::co
 
 // Writes the window's current geometry as one line of JSON to the file that
 // SETTINGS_FILE names, following symbolic links (the target of a dangling
-// one is created). The new text replaces the file only once it is complete,
-// and the file keeps its permissions and owner. A file with several names or
-// extended attributes (an ACL), one in a folder that takes no new file, or
-// one mounted over the name is written in place instead: the new text padded
-// with spaces to the old length, then the length cut, so that the file holds
-// one whole object throughout; saves of one file wait for each other, and a
-// load waits for a save in place. A file this user may not write is left
-// alone. On any failure writes "Error
-// saving window settings: " and the error's text as one line on out, and
+// one is created), but none that another user placed in a sticky folder
+// everyone may write, unless that user owns the folder: such a link fails
+// the save, as Linux refuses it where fs.protected_symlinks is set. The new text replaces the file
+// only once it is complete, and the file keeps its permissions and owner. A file with several names
+// or extended attributes (an ACL), one in a folder that takes no new file, or one mounted over the
+// name is written in place instead: the new text padded with spaces to the old length, then the
+// length cut, so that the file holds one whole object throughout; saves of one file wait for each
+// other, and a load waits for a save in place. A file this user may not write is left alone. On any
+// failure writes "Error saving window settings: " and the error's text as one line on out, and
 // leaves the previous file as it was, with no temporary file left behind.
 // Never throws.
 void save_window_settings(const window_port& window, std::ostream& out = std::cout);

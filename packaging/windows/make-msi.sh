@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # make-msi.sh PROGRAM_FOLDER VERSION OUTPUT.msi
 # Builds the per-user installer (folder-analyzer.wxs) of the Windows program
-# from PROGRAM_FOLDER, the folder the zip unpacks to, with Debian's wixl:
+# from PROGRAM_FOLDER, the folder the zip unpacks to, with Debian's wixl (and
+# MinGW-w64's g++ for its custom action, running_check.cc):
 # wixl-heat lists every file of the folder as a component, the script adds
 # the removal of every folder, wixl compiles all into OUTPUT.msi. VERSION is the product version (three numbers);
 # an installer of the same or a higher version replaces an installed one.
@@ -15,6 +16,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/installer_arguments.sh"
 cp "$here/folder-analyzer.wxs" "$work/"
 ln -s "$folder" "$work/program"
 ln -s "$root/packaging/icons/folder-analyzer.ico" "$work/folder-analyzer.ico"
+# The custom action that refuses while the program runs, a DLL of its own
+# with no runtime DLL beside Windows' own.
+x86_64-w64-mingw32-g++ -std=c++20 -O2 -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Werror -shared -static \
+  -o "$work/running_check.dll" "$here/running_check.cc" -lmsi -Wl,--kill-at
 cd "$work"
 find program/ -type f | LC_ALL=C sort |
   wixl-heat --prefix program/ --directory-ref INSTALLDIR --component-group ProgramFiles \
@@ -61,7 +66,9 @@ guid_of() {
   echo "${hash:0:8}-${hash:8:4}-5${hash:13:3}-8${hash:17:3}-${hash:20:12}"
 }
 mapfile -t folders < <(grep -o '<Directory Id="[^"]*"' files.wxs | cut -d'"' -f2)
-folders+=(INSTALLDIR UserProgramsFolder)
+# The program's own folder goes too; %LOCALAPPDATA%\Programs above it is
+# Windows' folder of per-user programs and stays.
+folders+=(INSTALLDIR)
 {
   echo '<?xml version="1.0" encoding="utf-8"?>'
   echo '<Wix xmlns="http://schemas.microsoft.com/wix/2006/wi">'
@@ -104,3 +111,15 @@ awk -F'\t' 'BEGIN { OFS = "\t" } { sub(/\r$/, "") } NR > 3 && $7 == "WIX_UPGRADE
   Upgrade.idt >Upgrade.new.idt
 mv Upgrade.new.idt Upgrade.idt
 msibuild "$output" -i Upgrade.idt
+
+# The older version goes right after InstallValidate, before anything of the
+# new one is installed, as WiX's MajorUpgrade schedules it by default; wixl
+# does so too, but moves it after InstallFinalize once the package has a
+# custom action of its own. There, under wine's msiexec, removing the older
+# product also removed the newer one's upgrade code, and the next upgrade
+# found nothing to replace.
+msiinfo export "$output" InstallExecuteSequence >InstallExecuteSequence.idt
+awk -F'\t' 'BEGIN { OFS = "\t" } { sub(/\r$/, "") } NR > 3 && $1 == "RemoveExistingProducts" { $3 = 1401 } { print }' \
+  InstallExecuteSequence.idt >InstallExecuteSequence.new.idt
+mv InstallExecuteSequence.new.idt InstallExecuteSequence.idt
+msibuild "$output" -i InstallExecuteSequence.idt

@@ -42,4 +42,4 @@ sed 's/$/\r/' "$root/LICENSE" >"$work/LICENSE.txt"
 makensis -V2 -INPUTCHARSET UTF8 \
   -DVERSION="$version" -DPROGRAM_FOLDER="$folder" -DLICENSE_FILE="$work/LICENSE.txt" \
   -DICON_FILE="$root/packaging/icons/folder-analyzer.ico" -DFILE_LIST="$work/files" \
-  -DOUTPUT_FILE="$output" "$here/folder-analyzer.nsi"
+  -DWIZARD_BITMAPS="$here" -DOUTPUT_FILE="$output" "$here/folder-analyzer.nsi"

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/one_line.h"
+
 namespace {
 
 // The same code units in a wchar_t string, the form Windows calls take.
@@ -13,16 +15,15 @@ std::wstring wide_of(std::u16string_view units) {
   return std::wstring(units.begin(), units.end());
 }
 
-// Code units as hexadecimal numbers, for failure messages.
+// Code units as escapes of their two bytes, high byte first, for failure
+// messages.
 std::string units_text(std::u16string_view units) {
   std::string text;
   for (const char16_t unit : units) {
-    static constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
     const auto value = static_cast<std::uint16_t>(unit);
     text += ' ';
-    for (int shift = 12; shift >= 0; shift -= 4) {
-      text += HEX_DIGITS[(value >> shift) & 0xF];
-    }
+    append_byte_escape(static_cast<unsigned char>(value >> 8), &text);
+    append_byte_escape(static_cast<unsigned char>(value & 0xFF), &text);
   }
   return text;
 }

@@ -34,7 +34,7 @@ class column_sort_test : public gui_test {
     window->table.directory_results.clear();
     for (const row_data& row : rows)
       window->table.directory_results.add(row.folder, {row.count, row.bytes});
-    ASSERT_EQ(populate_treeview(*window), TCL_OK) << Tcl_GetStringResult(interp);
+    ASSERT_EQ(populate_treeview(window->table), TCL_OK) << Tcl_GetStringResult(interp);
   }
 
   // The Folder cells in display order.

@@ -153,10 +153,11 @@ void gui_test::run_during_next_walk(const std::string& script) {
       },
       &script_ran, nullptr);
   eval({"after", "20", script + "\n::test_script_ran"});
-  window->scan = [this](const std::string& path, folder_row_list& results) {
+  window->scan = [this](const std::string& path, folder_row_list& results,
+                        const scan_options& options) {
     for (int i = 0; i < 2000 && !script_ran; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_TRUE(script_ran) << "the window thread did not run the script during the walk";
-    return scan_folder(path, results);
+    return scan_folder(path, results, options);
   };
 }

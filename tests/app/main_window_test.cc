@@ -5,6 +5,7 @@
 #include <tk.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -14,10 +15,12 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "analysis/size_text.h"
+#include "app/browse_flow.h"
 #include "app/main_window.h"
 #include "app/tcl_objects.h"
 #include "tests/app/gui_fixture.h"
@@ -349,7 +352,7 @@ TEST_F(gui_test, populate_shows_each_result_in_list_order) {
   window->table.directory_results.add("/a first", {18446744073709551615ULL, 1536});
   window->table.directory_results.add("/m \xFF", {2, 1024});
   insert_row("old", "1", "1 Bytes");
-  ASSERT_EQ(populate_treeview(*window), TCL_OK) << Tcl_GetStringResult(interp);
+  ASSERT_EQ(populate_treeview(window->table), TCL_OK) << Tcl_GetStringResult(interp);
   EXPECT_EQ(rows(), (rows_type{{"/z last", "1", format_size(0)},
                                {"/a first", "18446744073709551615", format_size(1536)},
                                {"/m \\xFF", "2", format_size(1024)}}));
@@ -365,6 +368,57 @@ TEST_F(gui_test, close_request_saves_the_geometry_and_destroys_the_window) {
   EXPECT_EQ(Tk_MainWindow(interp), nullptr);
   std::ifstream file(cwd.path() / "gui_settings.json");
   ASSERT_TRUE(file) << "no settings file";
+  std::string saved;
+  std::getline(file, saved);
+  EXPECT_EQ(saved, R"({"width": 640, "height": 480, "x": 30, "y": 40})");
+}
+
+namespace {
+
+// Whether the X server shows the window with the given id now, asked over a
+// connection of its own.
+bool x_viewable(Window id) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return true;
+  XWindowAttributes attributes{};
+  const bool viewable =
+      XGetWindowAttributes(display, id, &attributes) != 0 && attributes.map_state == IsViewable;
+  XCloseDisplay(display);
+  return viewable;
+}
+
+}  // namespace
+
+// A close takes the window off the screen before Tk frees the rows, which
+// for a large table takes seconds: when destroy starts, the X server no
+// longer shows the window, and the geometry is saved.
+TEST_F(gui_test, close_request_takes_the_window_off_the_screen_before_destroying_it) {
+  for (int i = 0; i < 2000; ++i) insert_row("/row " + std::to_string(i), "1", "1.0 Bytes");
+  eval({"wm", "geometry", ".", "640x480+30+40"});
+  eval({"update"});
+  const Window frame = std::stoul(eval({"wm", "frame", "."}), nullptr, 0);
+  ASSERT_TRUE(x_viewable(frame));
+  static Window watched = 0;
+  static int viewable_at_destroy = -1;
+  watched = frame;
+  viewable_at_destroy = -1;
+  Tcl_CreateObjCommand(
+      interp, "::test_note_viewable",
+      [](ClientData, Tcl_Interp*, int, Tcl_Obj* const*) {
+        viewable_at_destroy = x_viewable(watched) ? 1 : 0;
+        return TCL_OK;
+      },
+      nullptr, nullptr);
+  eval({"rename", "destroy", "::test_real_destroy"});
+  eval({"proc", "destroy", "args", "::test_note_viewable; ::test_real_destroy {*}$args"});
+
+  const tcl_ref close_script(
+      Tcl_NewStringObj(eval({"wm", "protocol", ".", "WM_DELETE_WINDOW"}).c_str(), -1));
+  ASSERT_EQ(Tcl_EvalObjEx(interp, close_script.get(), TCL_EVAL_GLOBAL), TCL_OK)
+      << Tcl_GetStringResult(interp);
+  EXPECT_EQ(viewable_at_destroy, 0) << "still on the screen when destroy began";
+  EXPECT_EQ(Tk_MainWindow(interp), nullptr);
+  std::ifstream file(cwd.path() / "gui_settings.json");
   std::string saved;
   std::getline(file, saved);
   EXPECT_EQ(saved, R"({"width": 640, "height": 480, "x": 30, "y": 40})");
@@ -407,12 +461,40 @@ TEST_F(gui_test, labels_say_what_is_walked_and_rows_are_blank_while_the_scan_run
   browse(tree.path());
   // One fixed line in the totals' place names the folder being walked.
   EXPECT_EQ(eval({"set", "::count_during"}), WALK_LINE_PREFIX + text_of(tree.path()));
-  EXPECT_EQ(eval({"set", "::size_during"}), "");
+  // The second line shows how far the walk got and how to stop it.
+  EXPECT_TRUE(eval({"set", "::size_during"}).ends_with(" so far. Esc to cancel"))
+      << eval({"set", "::size_during"});
   EXPECT_EQ(eval({"set", "::rows_during"}), "0");
   EXPECT_EQ(eval({"set", "::cursor_during"}), "watch");
   EXPECT_EQ(eval({".", "cget", "-cursor"}), "");
   EXPECT_EQ(label_text(window->total_file_count_label), "Total file count: 1");
   EXPECT_EQ(rows().size(), 1U);
+}
+
+// The walk's second line shows what the walk has counted so far, updated
+// while it runs.
+TEST_F(gui_test, the_walks_line_shows_its_progress_while_it_runs) {
+  const scratch_tree tree;
+  tree.add_file("top", 10);
+  tree.add_file("a/one", 1);
+  tree.add_file("b/two", 100);
+  window->scan = [](const std::string& path, folder_row_list& results,
+                    const scan_options& options) {
+    const scan_totals totals = scan_folder(path, results, options);
+    // Held past a few updates, with every count in.
+    std::this_thread::sleep_for(std::chrono::milliseconds(6 * WALK_PROGRESS_MS));
+    return totals;
+  };
+  eval({"after", std::to_string(4 * WALK_PROGRESS_MS),
+        "set ::progress_during [.total_size_label cget -text]"});
+  browse(tree.path());
+  EXPECT_EQ(eval({"set", "::progress_during"}),
+            walk_progress_text(scan_progress_counts{3, 3, 111}));
+  EXPECT_EQ(walk_progress_text(scan_progress_counts{3, 3, 111}),
+            "3 folders, 3 files, 111.0 Bytes so far. Esc to cancel");
+  EXPECT_EQ(walk_progress_text(scan_progress_counts{1, 1, 2048}),
+            "1 folder, 1 file, 2.0 KB so far. Esc to cancel");
+  EXPECT_EQ(label_text(window->total_size_label), "Total size: " + format_size(111));
 }
 
 // Started in its own settings folder, as the menu entry starts it, the
@@ -487,10 +569,13 @@ TEST_F(gui_test, failed_scan_keeps_the_previous_rows_totals_and_results) {
       {"bad_alloc", [] { throw std::bad_alloc(); }},
       {"runtime_error", [] { throw std::runtime_error("disk on fire"); }},
       {"not an exception", [] { throw 42; }},
+      // A folder's name in another encoding, control characters and all.
+      {"raw bytes", [] { throw std::runtime_error("cannot open folder \"/caf\xE9\tx\""); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    window->scan = [&](const std::string&, folder_row_list& results) -> scan_totals {
+    window->scan = [&](const std::string&, folder_row_list& results,
+                       const scan_options&) -> scan_totals {
       results.add("/half", {1, 1});
       c.fail();
       return {};
@@ -504,11 +589,24 @@ TEST_F(gui_test, failed_scan_keeps_the_previous_rows_totals_and_results) {
 
     EXPECT_EQ(rows(), rows_before);
     EXPECT_EQ(row_ids(), ids_before);
-    EXPECT_EQ(label_text(window->total_file_count_label), "Total file count: 3");
-    EXPECT_EQ(label_text(window->total_size_label), "Total size: " + format_size(111));
     EXPECT_EQ(window->table.directory_results, results_before);
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_EQ(err.rfind("folder_analyzer: ", 0), 0U) << err;
+    // The same line shows in the totals' place, until the next key.
+    if (std::string_view(c.what) != "raw bytes") {
+      EXPECT_EQ(label_text(window->total_file_count_label) + "\n",
+                err.substr(std::string_view("folder_analyzer: ").size()));
+    }
+    EXPECT_EQ(label_text(window->total_size_label), "");
+    if (std::string_view(c.what) == "raw bytes") {
+      EXPECT_TRUE(err.ends_with("cannot open folder \"/caf\\xE9 x\"\n")) << err;
+      EXPECT_TRUE(label_text(window->total_file_count_label)
+                      .ends_with("cannot open folder \"/caf\\xE9\\x09x\""))
+          << label_text(window->total_file_count_label);
+    }
+    eval({"event", "generate", window->treeview, "<KeyPress>", "-keysym", "a"});
+    EXPECT_EQ(label_text(window->total_file_count_label), "Total file count: 3");
+    EXPECT_EQ(label_text(window->total_size_label), "Total size: " + format_size(111));
     EXPECT_EQ(eval({"winfo", "children", "."}), children_before);
     EXPECT_EQ(eval({window->browse_button, "instate", "disabled"}), "0");
   }
@@ -543,7 +641,8 @@ TEST_F(gui_test, a_walk_without_a_thread_fails_as_a_scan_and_leaves_the_window_w
             "walk: " +
                 std::make_error_code(std::errc::resource_unavailable_try_again).message() + "\n");
   EXPECT_EQ(rows(), rows_before);
-  EXPECT_EQ(label_text(window->total_file_count_label), "Total file count: 2");
+  EXPECT_EQ(label_text(window->total_file_count_label) + "\n",
+            err.substr(std::string_view("folder_analyzer: ").size()));
   EXPECT_FALSE(window->walk.walking);
   EXPECT_FALSE(window->walk.input_locked);
   EXPECT_EQ(eval({window->browse_button, "instate", "disabled"}), "0");
@@ -574,17 +673,24 @@ TEST_F(gui_test, a_chosen_folder_that_cannot_be_read_keeps_the_previous_results)
 
   EXPECT_EQ(rows(), rows_before);
   EXPECT_EQ(window->table.directory_results, results_before);
+  const std::string line = "the scan failed, the previous results stay: cannot open folder \"" +
+                           missing + "\": No such file or directory";
+  EXPECT_EQ(err, "folder_analyzer: " + line + "\n");
+  // The window says it too, in the totals' place, until the next Browse.
+  EXPECT_EQ(label_text(window->total_file_count_label), line);
+  EXPECT_EQ(label_text(window->total_size_label), "");
+  run_during_next_walk("set ::count_during [.total_file_count_label cget -text]");
+  browse(tree.path());
+  EXPECT_EQ(eval({"set", "::count_during"}), WALK_LINE_PREFIX + text_of(tree.path()));
   EXPECT_EQ(label_text(window->total_file_count_label), "Total file count: 2");
   EXPECT_EQ(label_text(window->total_size_label), "Total size: " + format_size(11));
-  EXPECT_EQ(err,
-            "folder_analyzer: the scan failed, the previous results stay: cannot open folder \"" +
-                missing + "\": No such file or directory\n");
 }
 
 // Sums past 2^64 bytes are exact, and the labels and rows show their text.
 TEST_F(gui_test, sums_past_two_to_the_64_show_their_own_size_text) {
   const byte_sum largest = static_cast<byte_sum>(std::numeric_limits<std::int64_t>::max());
-  window->scan = [&](const std::string&, folder_row_list& results) -> scan_totals {
+  window->scan = [&](const std::string&, folder_row_list& results,
+                     const scan_options&) -> scan_totals {
     results.add("/three", {3, 3 * largest});
     results.add("/one", {1, largest});
     return {4, 4 * largest};

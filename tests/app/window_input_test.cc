@@ -10,6 +10,7 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -21,9 +22,10 @@
 #include "app/main_window.h"
 #include "app/path_text.h"
 #include "app/results_table.h"
-#include "app/row_tooltip.h"
 #include "app/tcl_objects.h"
+#include "app/window_tooltips.h"
 #include "tests/app/gui_fixture.h"
+#include "tests/support/display_text.h"
 
 namespace fs = std::filesystem;
 
@@ -303,15 +305,15 @@ TEST_F(window_input_test, ctrl_c_copies_the_selected_rows_in_display_order) {
 TEST_F(window_input_test, row_menu_copies_the_path_of_the_clicked_row) {
   const auto rows = insert_numbered_rows(4);
   eval({window->treeview, "selection", "set", rows[0]});
-  EXPECT_EQ(eval({window->keys.row_menu, "entrycget", "0", "-label"}), "Copy Path");
+  EXPECT_EQ(eval({window->actions.row_menu, "entrycget", "0", "-label"}), "Copy Path");
   const auto [x, y] = row_point(rows[2]);
   eval({"event", "generate", window->treeview, "<Button-3>", "-x", x, "-y", y});
   eval({"update"});
-  EXPECT_EQ(eval({"winfo", "ismapped", window->keys.row_menu}), "1");
+  EXPECT_EQ(eval({"winfo", "ismapped", window->actions.row_menu}), "1");
   EXPECT_EQ(eval({window->treeview, "selection"}), rows[2]);
-  eval({window->keys.row_menu, "invoke", "0"});
-  eval({window->keys.row_menu, "unpost"});
-  eval({"grab", "release", window->keys.row_menu});
+  eval({window->actions.row_menu, "invoke", "0"});
+  eval({window->actions.row_menu, "unpost"});
+  eval({"grab", "release", window->actions.row_menu});
   EXPECT_EQ(eval({"clipboard", "get"}), "/data/folder 2");
 }
 
@@ -342,15 +344,17 @@ TEST_F(window_input_test, each_folder_shows_and_copies_a_text_of_its_own) {
     const auto [x, y] = row_point(ids[i]);
     eval({"event", "generate", window->treeview, "<Button-3>", "-x", x, "-y", y});
     eval({"update"});
-    eval({window->keys.row_menu, "invoke", "0"});
-    eval({window->keys.row_menu, "unpost"});
-    eval({"grab", "release", window->keys.row_menu});
+    eval({window->actions.row_menu, "invoke", "0"});
+    eval({window->actions.row_menu, "unpost"});
+    eval({"grab", "release", window->actions.row_menu});
     EXPECT_EQ(eval({"clipboard", "get"}), shown[i][0]);
 
     hover(ids[i]);
     wait_ms(TOOLTIP_DELAY_MS + 300);
+    // Each folder holds its one file and no subfolder.
     EXPECT_EQ(eval({window->tooltip.label, "cget", "-text"}),
-              tooltip_text(shown[i][0], shown[i][1], shown[i][2]));
+              row_tooltip_text(shown[i][0], shown[i][1], shown[i][2],
+                               "with its subfolders: 1 file, 1.0 Bytes"));
   }
 
   eval_objects({text_obj(window->treeview), text_obj("selection"), text_obj("set"),
@@ -406,7 +410,8 @@ TEST_F(window_input_test, headings_and_totals_explain_themselves) {
     EXPECT_EQ(tooltip_state(), "normal");
     // The folder as the chooser gave it, not as the file system would spell it.
     EXPECT_EQ(eval({window->tooltip.label, "cget", "-text"}),
-              TOTALS_TOOLTIP_PREFIX + (tree.path() / "a {b} $c" / ".." / "a {b} $c").native());
+              TOTALS_TOOLTIP_PREFIX + (tree.path() / "a {b} $c" / ".." / "a {b} $c").native() +
+                  "\nwith its subfolders: 1 file, 10.0 Bytes");
     eval({"event", "generate", *label, "<Leave>"});
     eval({"update"});
     EXPECT_EQ(tooltip_state(), "withdrawn");
@@ -449,9 +454,8 @@ TEST_F(window_input_test, clicks_queued_during_a_scan_are_dropped) {
   EXPECT_EQ(std::string(Tcl_GetVar(interp, "test_chooser_calls", TCL_GLOBAL_ONLY)), "1");
   EXPECT_EQ(rows(), walk_order);
   // Afterwards the window takes clicks again.
-  window->scan = [](const std::string& path, folder_row_list& results) {
-    return scan_folder(path, results);
-  };
+  window->scan = [](const std::string& path, folder_row_list& results,
+                    const scan_options& options) { return scan_folder(path, results, options); };
   for (const char* event : {"<ButtonPress-1>", "<ButtonRelease-1>"}) {
     eval({"event", "generate", window->browse_button, event, "-x", "10", "-y", "10"});
   }
@@ -497,9 +501,9 @@ TEST_F(window_input_test, keys_right_click_and_wheel_queued_during_a_walk_are_dr
 
     EXPECT_EQ(eval({table, "selection"}), "");
     EXPECT_EQ(eval({"clipboard", "get"}), "before");
-    EXPECT_EQ(eval({"winfo", "ismapped", window->keys.row_menu}), "0");
+    EXPECT_EQ(eval({"winfo", "ismapped", window->actions.row_menu}), "0");
     EXPECT_EQ(eval({"lindex", eval({table, "yview"}), "0"}), "0.0");
-    eval({window->keys.row_menu, "unpost"});
+    eval({window->actions.row_menu, "unpost"});
   }
   // Afterwards the keys act again.
   press_key(table, "<End>");
@@ -626,7 +630,8 @@ TEST_F(window_input_test, a_window_over_the_program_during_a_walk_leaves_its_pix
   ASSERT_FALSE(before.empty());
 
   std::vector<unsigned long> during;
-  window->scan = [&](const std::string& path, folder_row_list& results) {
+  window->scan = [&](const std::string& path, folder_row_list& results,
+                     const scan_options& options) {
     cover_for_a_moment(x, y, width, height);
     // The walk goes on only once the header shows again, however long the
     // window thread takes to be scheduled; a window that does not repaint
@@ -636,7 +641,7 @@ TEST_F(window_input_test, a_window_over_the_program_during_a_walk_leaves_its_pix
            std::chrono::steady_clock::now() < give_up) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return scan_folder(path, results);
+    return scan_folder(path, results, options);
   };
   browse(tree.path());
   ASSERT_EQ(during.size(), before.size());
@@ -697,7 +702,7 @@ TEST_F(window_input_test, real_input_between_the_end_of_a_walk_and_idle_is_dropp
   EXPECT_EQ(eval({"clipboard", "get"}), "before");
   EXPECT_EQ(std::string(Tcl_GetVar(interp, "test_chooser_calls", TCL_GLOBAL_ONLY)), "1");
   EXPECT_EQ(rows(), walk_order);
-  EXPECT_EQ(eval({"winfo", "ismapped", window->keys.row_menu}), "0");
+  EXPECT_EQ(eval({"winfo", "ismapped", window->actions.row_menu}), "0");
   EXPECT_EQ(eval({"lindex", eval({table, "yview"}), "0"}), "0.0");
 
   // The same input made now acts: the test's input reaches the window.
@@ -753,7 +758,7 @@ TEST_F(window_input_test, open_folder_starts_the_opener_with_the_folders_exact_b
   };
   for (const std::string& name : names) tree.add_file(name + "/file", 1);
   recording_opener opener;
-  window->keys.folder_opener = opener.script.native();
+  window->actions.folder_opener = opener.script.native();
   browse(tree.path());
 
   long long click_time = 1000;
@@ -773,10 +778,10 @@ TEST_F(window_input_test, open_folder_starts_the_opener_with_the_folders_exact_b
     // The row menu's entry, beside Copy Path.
     eval({"event", "generate", window->treeview, "<Button-3>", "-x", x, "-y", y});
     eval({"update"});
-    EXPECT_EQ(eval({window->keys.row_menu, "entrycget", "1", "-label"}), "Open Folder");
-    eval({window->keys.row_menu, "invoke", "1"});
-    eval({window->keys.row_menu, "unpost"});
-    eval({"grab", "release", window->keys.row_menu});
+    EXPECT_EQ(eval({window->actions.row_menu, "entrycget", "1", "-label"}), "Open Folder");
+    eval({window->actions.row_menu, "invoke", "1"});
+    eval({window->actions.row_menu, "unpost"});
+    eval({"grab", "release", window->actions.row_menu});
     EXPECT_EQ(opener.next_arguments(), folder + '\0');
 
     // Two clicks close together on the row.
@@ -793,32 +798,255 @@ TEST_F(window_input_test, open_folder_starts_the_opener_with_the_folders_exact_b
   }
 }
 
-// A folder that has gone since the Browse rings the bell and starts nothing.
-TEST_F(window_input_test, open_folder_of_a_folder_gone_rings_the_bell) {
+// A folder that has gone since the Browse, or an opener that cannot start,
+// rings the bell, starts nothing and says why in the window.
+TEST_F(window_input_test, open_folder_of_a_folder_gone_rings_the_bell_and_says_why) {
   const scratch_tree tree;
   tree.add_file("kept/file", 1);
   tree.add_file("gone/file", 1);
   recording_opener opener;
-  window->keys.folder_opener = opener.script.native();
+  window->actions.folder_opener = opener.script.native();
   browse(tree.path());
   fs::remove_all(tree.path() / "gone");
   eval({"proc", "bell", "args", "incr ::test_bells"});
   eval({"set", "::test_bells", "0"});
   std::string gone_row;
+  std::string kept_row;
   for (const std::string& id : row_ids()) {
     std::string path;
     if (row_folder(window->table, id, path) && path == (tree.path() / "gone").native())
       gone_row = id;
+    if (row_folder(window->table, id, path) && path == (tree.path() / "kept").native())
+      kept_row = id;
   }
   ASSERT_FALSE(gone_row.empty());
-  window->keys.menu_row = gone_row;
+  const std::string count_before = label_text(window->total_file_count_label);
+  window->actions.menu_row = gone_row;
   eval({"::folder_analyzer::open_folder"});
   EXPECT_EQ(eval({"set", "::test_bells"}), "1");
   EXPECT_FALSE(fs::exists(opener.record));
+  // The reason shows in the window, in the totals' place, until the next key.
+  EXPECT_EQ(label_text(window->total_file_count_label),
+            "Cannot open " + (tree.path() / "gone").native() + ": it is no longer a folder");
+  EXPECT_EQ(label_text(window->total_size_label), "");
+  press_key(window->treeview, "<KeyPress-a>");
+  EXPECT_EQ(label_text(window->total_file_count_label), count_before);
 
   // Also when the opener itself cannot be started.
-  window->keys.folder_opener = (opener.folder.path() / "no such opener").native();
-  window->keys.menu_row = row_ids().front();
+  const fs::path missing_opener = opener.folder.path() / "no such opener";
+  window->actions.folder_opener = missing_opener.native();
+  window->actions.menu_row = kept_row;
   eval({"::folder_analyzer::open_folder"});
   EXPECT_EQ(eval({"set", "::test_bells"}), "2");
+  EXPECT_EQ(label_text(window->total_file_count_label),
+            "Cannot open " + (tree.path() / "kept").native() + ": no program opens folders here (" +
+                missing_opener.native() + ": No such file or directory)");
+}
+
+namespace {
+
+// Waits, on the walk's thread, until the window has cancelled the walk
+// (bounded); returns whether it did.
+bool wait_for_cancel(const scan_options& options) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!options.cancel->load() && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return options.cancel->load();
+}
+
+}  // namespace
+
+// Escape typed during a walk stops it: the rows, the totals, the sort arrow
+// and the selection come back as they were, the other keys typed meanwhile
+// do nothing, and the next Browse walks as ever.
+TEST_F(window_input_test, escape_during_a_walk_cancels_it_and_brings_back_what_was_shown) {
+  x_input input;
+  ASSERT_TRUE(input.works()) << "no X display with the XTEST extension";
+  const scratch_tree tree;
+  for (int i = 0; i < 5; ++i)
+    tree.add_file("folder " + std::to_string(i) + "/file", static_cast<std::size_t>(i + 1));
+  browse(tree.path());
+  eval({"update"});
+  click_heading("Total Size");
+  const std::string& table = window->treeview;
+  focus_on(table);
+  eval({table, "selection", "set", row_ids()[2]});
+  eval({table, "focus", row_ids()[2]});
+  eval({"clipboard", "clear"});
+  eval({"clipboard", "append", "before"});
+  const auto rows_before = rows();
+  const auto ids_before = row_ids();
+  const std::string count_before = label_text(window->total_file_count_label);
+  const std::string size_before = label_text(window->total_size_label);
+  const std::string arrow_before = eval({table, "heading", "Total Size", "-image"});
+  ASSERT_NE(arrow_before, "");
+
+  bool cancelled = false;
+  window->scan = [&](const std::string& path, folder_row_list& results,
+                     const scan_options& options) {
+    input.press_keys({XK_End});
+    input.press_keys({XK_Control_L, XK_c});
+    input.press_keys({XK_Escape});
+    input.sync();
+    cancelled = wait_for_cancel(options);
+    return scan_folder(path, results, options);
+  };
+  tree.add_file("folder new/file", 1);
+  browse(tree.path());
+  eval({"update"});
+  eval({"update"});
+
+  EXPECT_TRUE(cancelled) << "Escape did not reach the walk";
+  EXPECT_FALSE(window->walk.walking);
+  EXPECT_EQ(rows(), rows_before);
+  EXPECT_EQ(row_ids(), ids_before);
+  EXPECT_EQ(label_text(window->total_file_count_label), count_before);
+  EXPECT_EQ(label_text(window->total_size_label), size_before);
+  EXPECT_EQ(eval({table, "heading", "Total Size", "-image"}), arrow_before);
+  EXPECT_EQ(eval({table, "selection"}), ids_before[2]);
+  EXPECT_EQ(eval({"clipboard", "get"}), "before");
+
+  // A Browse right after the cancel walks the folder.
+  window->scan = [](const std::string& path, folder_row_list& results,
+                    const scan_options& options) { return scan_folder(path, results, options); };
+  browse(tree.path());
+  eval({"update"});
+  EXPECT_EQ(rows().size(), rows_before.size() + 1);
+  EXPECT_EQ(label_text(window->total_file_count_label), "Total file count: 6");
+}
+
+// A failed walk says why in the totals' place, and the totals come back at
+// the next key or click a person makes.
+TEST_F(window_input_test, a_failed_walk_says_why_until_the_next_key_or_click) {
+  x_input input;
+  ASSERT_TRUE(input.works()) << "no X display with the XTEST extension";
+  const scratch_tree tree;
+  tree.add_file("a/file", 3);
+  tree.add_file("b/file", 4);
+  browse(tree.path());
+  eval({"update"});
+  const std::string count_before = label_text(window->total_file_count_label);
+  const std::string size_before = label_text(window->total_size_label);
+  window->scan = [](const std::string&, folder_row_list&, const scan_options&) -> scan_totals {
+    throw std::runtime_error("cannot open folder \"/x\": Permission denied");
+  };
+  const std::string line =
+      "the scan failed, the previous results stay: cannot open folder \"/x\": Permission denied";
+  const std::string& table = window->treeview;
+  for (const bool by_key : {true, false}) {
+    SCOPED_TRACE(by_key ? "key" : "click");
+    testing::internal::CaptureStderr();
+    browse(tree.path());
+    eval({"update"});
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(label_text(window->total_file_count_label), line);
+    EXPECT_EQ(label_text(window->total_size_label), "");
+    // It stays while nothing is pressed.
+    wait_ms(300);
+    EXPECT_EQ(label_text(window->total_file_count_label), line);
+
+    focus_on(table);
+    if (by_key) {
+      input.press_keys({XK_Down});
+    } else {
+      const auto [x, y] = row_point(row_ids()[0]);
+      input.click_at(std::stoi(eval({"winfo", "rootx", table})) + std::stoi(x),
+                     std::stoi(eval({"winfo", "rooty", table})) + std::stoi(y), 1);
+    }
+    input.sync();
+    XSync(Tk_Display(Tk_MainWindow(interp)), False);
+    eval({"update"});
+    EXPECT_EQ(label_text(window->total_file_count_label), count_before);
+    EXPECT_EQ(label_text(window->total_size_label), size_before);
+  }
+}
+
+// Return and keypad Enter open the selected row's folder as a double click
+// does; Ctrl+A selects every row, which Ctrl+C then copies; F5 walks the
+// chosen folder again without asking for it.
+TEST_F(window_input_test, return_opens_ctrl_a_selects_all_and_f5_walks_again) {
+  x_input input;
+  ASSERT_TRUE(input.works()) << "no X display with the XTEST extension";
+  const scratch_tree tree;
+  for (int i = 0; i < 4; ++i) tree.add_file("folder " + std::to_string(i) + "/file", 1);
+  recording_opener opener;
+  window->actions.folder_opener = opener.script.native();
+  browse(tree.path());
+  eval({"update"});
+  const std::string& table = window->treeview;
+  const auto type = [&](std::initializer_list<KeySym> chord) {
+    input.press_keys(chord);
+    input.sync();
+    XSync(Tk_Display(Tk_MainWindow(interp)), False);
+    eval({"update"});
+  };
+  const auto folder_of = [&](const std::string& id) {
+    std::string path;
+    EXPECT_TRUE(row_folder(window->table, id, path));
+    return path;
+  };
+  focus_on(table);
+
+  type({XK_Down});
+  type({XK_Return});
+  EXPECT_EQ(opener.next_arguments(), folder_of(row_ids()[0]) + '\0');
+  type({XK_Down});
+  type({XK_KP_Enter});
+  EXPECT_EQ(opener.next_arguments(), folder_of(row_ids()[1]) + '\0');
+
+  type({XK_Control_L, XK_a});
+  const auto ids = row_ids();
+  EXPECT_EQ(eval({table, "selection"}), list_text({ids[0], ids[1], ids[2], ids[3]}));
+  type({XK_Control_L, XK_c});
+  EXPECT_EQ(eval({"clipboard", "get"}), rows_clipboard_text(rows()));
+
+  tree.add_file("folder 4/file", 1);
+  Tcl_SetVar(interp, "test_chooser_calls", "0", TCL_GLOBAL_ONLY);
+  Tcl_SetVar(interp, "test_chooser_answer", "", TCL_GLOBAL_ONLY);
+  type({XK_F5});
+  eval({"update"});
+  EXPECT_EQ(std::string(Tcl_GetVar(interp, "test_chooser_calls", TCL_GLOBAL_ONLY)), "0");
+  EXPECT_EQ(rows().size(), 5U);
+  EXPECT_EQ(label_text(window->total_file_count_label), "Total file count: 5");
+  EXPECT_EQ(eval({"focus"}), table);
+}
+
+// Each row's tooltip also gives its folder with every folder below it, the
+// chosen folder's the whole tree; folders without files of their own add
+// what lies below them.
+TEST_F(window_input_test, row_tooltips_give_the_totals_with_the_subfolders) {
+  const scratch_tree tree;
+  tree.add_file("top", 1000);
+  tree.add_file("a/one", 1);
+  tree.add_file("a/b/two", 10);
+  tree.add_file("a/b/three", 100);
+  tree.add_file("empty/c/four", 2048);
+  tree.add_file("z/five", 5);
+  browse(tree.path());
+  const std::map<std::string, std::string> expected = {
+      {tree.path().native(), "with its subfolders: 6 files, 3.09 KB"},
+      {(tree.path() / "a").native(), "with its subfolders: 3 files, 111.0 Bytes"},
+      {(tree.path() / "a" / "b").native(), "with its subfolders: 2 files, 110.0 Bytes"},
+      {(tree.path() / "empty" / "c").native(), "with its subfolders: 1 file, 2.0 KB"},
+      {(tree.path() / "z").native(), "with its subfolders: 1 file, 5.0 Bytes"},
+  };
+  const auto shown = rows();
+  const auto ids = row_ids();
+  ASSERT_EQ(ids.size(), expected.size());
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    SCOPED_TRACE(shown[i][0]);
+    hover(ids[i]);
+    wait_ms(TOOLTIP_DELAY_MS + 300);
+    EXPECT_EQ(eval({window->tooltip.label, "cget", "-text"}),
+              row_tooltip_text(shown[i][0], shown[i][1], shown[i][2], expected.at(shown[i][0])));
+  }
+  // A sort moves the rows, not their totals.
+  click_heading("Total Size");
+  for (const std::string& id : {ids.front(), ids.back()}) {
+    hover(id);
+    wait_ms(TOOLTIP_DELAY_MS + 300);
+    const std::string text = eval({window->tooltip.label, "cget", "-text"});
+    EXPECT_EQ(text.substr(text.rfind('\n') + 1),
+              expected.at(eval({window->treeview, "set", id, "Folder"})));
+  }
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/tcl_objects.h"
 #include "app/tk_window_port.h"
@@ -108,4 +109,29 @@ TEST_F(gui_test, current_geometry_is_never_below_the_minimum_size) {
   ASSERT_TRUE(reading.geometry.has_value()) << reading.error;
   EXPECT_EQ(reading.geometry->width, 700);
   EXPECT_EQ(reading.geometry->height, 520);
+}
+
+// The port tells the screen as the one visible area, and a saved position
+// that no part of the screen shows opens moved onto it, 200 x 30 pixels of
+// its top edge in view at the nearest corner.
+TEST_F(gui_test, a_saved_position_off_the_screen_opens_on_it) {
+  const long long screen_width = std::stoll(eval({"winfo", "screenwidth", "."}));
+  const long long screen_height = std::stoll(eval({"winfo", "screenheight", "."}));
+  const std::vector<screen_area> areas = window->settings_port.visible_areas();
+  ASSERT_EQ(areas.size(), 1U);
+  EXPECT_EQ(areas[0].x, 0);
+  EXPECT_EQ(areas[0].y, 0);
+  EXPECT_EQ(areas[0].width, screen_width);
+  EXPECT_EQ(areas[0].height, screen_height);
+
+  std::ofstream(cwd.path() / "gui_settings.json")
+      << R"({"width": 640, "height": 480, "x": 5000, "y": 5000})";
+  std::ostringstream out;
+  load_window_settings(window->settings_port, out);
+  eval({"update"});
+  EXPECT_EQ(out.str(), "");
+  const geometry_reading reading = window->settings_port.current_geometry();
+  ASSERT_TRUE(reading.geometry.has_value()) << reading.error;
+  EXPECT_EQ(reading.geometry->x, screen_width - 200);
+  EXPECT_EQ(reading.geometry->y, screen_height - 30);
 }

@@ -4,7 +4,10 @@
 # empty folder prints nothing and saves its geometry when closed with a real
 # WM_DELETE_WINDOW request; an edited file is applied by the next run, which
 # its own save then shows; an unusable file, or one whose string value holds
-# a NUL, gives the one load message and 800x600.
+# a NUL, gives the one load message and 800x600. A saved position that no
+# part of the screen shows (-1900,0, or 5000,5000) is moved the least
+# distance that shows 200 x 30 pixels of the window's top edge, and saved
+# back there.
 set -euo pipefail
 
 program=$1
@@ -53,3 +56,36 @@ message='Error loading window settings: bad geometry specifier "800x600+100+20 j
 fourth=$(cat gui_settings.json)
 [[ $fourth == '{"width": 800, "height": 600, '* ]] || fail "fourth run saved $fourth, expected 800 by 600"
 echo "fourth run saved: $fourth"
+
+# run_and_place: starts the program, prints where its window shows once it is
+# mapped ("X Y"), then closes it.
+run_and_place() {
+  "$program" >run.out 2>run.err &
+  local pid=$! id info _
+  id=$(wait_for_window "$title" 20) || fail "no window titled \"$title\""
+  for _ in $(seq 100); do
+    info=$(xwininfo -id "$id")
+    [[ $info == *"Map State: IsViewable"* ]] && break
+    sleep 0.1
+  done
+  "$closer" "$title" 10 || fail "close request not sent"
+  end_within "$pid" 10 || fail "still running after the close request"
+  wait "$pid" || fail "exit status $?"
+  awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 } END { print x, y }' \
+    <<<"$info"
+}
+
+# 5 and 6. Positions that no part of the 1920x1440 screen shows.
+screen=$(xwininfo -root | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
+[[ $screen == 1920x1440 ]] || fail "the screen is $screen, not 1920x1440"
+for case in '-1900 0 800 600 -600 0' '5000 5000 640 480 1720 1410'; do
+  read -r x y width height placed_x placed_y <<<"$case"
+  printf '{"width": %s, "height": %s, "x": %s, "y": %s}' "$width" "$height" "$x" "$y" >gui_settings.json
+  shown=$(run_and_place)
+  [[ ! -s run.out ]] || fail "the run saved at $x,$y printed: $(cat run.out)"
+  [[ $shown == "$placed_x $placed_y" ]] || fail "saved at $x,$y, shown at $shown"
+  expected="{\"width\": $width, \"height\": $height, \"x\": $placed_x, \"y\": $placed_y}"
+  [[ $(cat gui_settings.json) == "$expected" ]] ||
+    fail "saved at $x,$y, shown at $shown, then saved $(cat gui_settings.json)"
+  echo "saved at $x,$y: shown and saved again at $shown"
+done

@@ -15,6 +15,7 @@ window_port fake_window::port() {
     return judge(geometry);
   };
   port.current_geometry = [this] { return current; };
+  port.visible_areas = [this] { return areas; };
   return port;
 }
 

@@ -19,6 +19,9 @@ struct fake_window {
   std::vector<std::string> requests;
   std::function<std::optional<std::string>(const std::string&)> judge = judge_geometry_as_tk;
   geometry_reading current{window_geometry{}, {}};
+  // What visible_areas answers; none by default, which leaves every position
+  // as saved.
+  std::vector<screen_area> areas;
 
   window_port port();
 };

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -79,7 +80,11 @@ std::string leftover_of_an_ended_process() {
   const pid_t ended = ::fork();
   if (ended == 0) ::_exit(0);
   if (ended < 0 || ::waitpid(ended, nullptr, 0) != ended) throw std::runtime_error("fork");
-  return std::string(SETTINGS_FILE) + ".tmp-" + std::to_string(ended) + "-0";
+  return std::string(SETTINGS_FILE) + ".folder-analyzer-save-" + std::to_string(ended) + "-0";
+}
+
+void write_previous(const std::string& name) {
+  write_file(name, PREVIOUS);
 }
 
 // Runs body in a child with the rights of this process and a time limit,
@@ -346,6 +351,82 @@ TEST(save_window_settings, writes_the_file_a_link_names) {
   EXPECT_EQ(entries_of(elsewhere.path()), strings{"settings.json"});
 }
 
+// In a sticky folder that everyone may write, such as /tmp, another user's
+// link could aim the save at any file of this user. The save follows a link
+// there only as Linux does where fs.protected_symlinks is set (the link is
+// this user's or the folder owner's), whatever this machine sets it to; a
+// link elsewhere, or one the rule allows, is followed as before.
+TEST(save_window_settings, follows_no_other_users_link_in_a_shared_folder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a link of another user needs root to set up";
+  const uid_t me = ::geteuid();
+  const std::string refused =
+      "Error saving window settings: cannot follow the link gui_settings.json: Permission "
+      "denied\n";
+  const struct {
+    const char* name;
+    mode_t folder_mode;
+    uid_t folder_owner;
+    uid_t link_owner;
+    bool link_on_the_way;  // the settings name is this user's link through the other link
+    std::string printed;
+  } cases[] = {
+      {"another user's link in a sticky folder everyone may write", 01777, me, NOBODY, false,
+       refused},
+      {"another user's folder link on the way", 01777, me, NOBODY, true,
+       "Error saving window settings: cannot follow the link shared: Permission denied\n"},
+      {"this user's own link there", 01777, me, me, false, ""},
+      {"the link of the folder's owner", 01777, NOBODY, NOBODY, false, ""},
+      {"another user's link in a folder that is not sticky", 0777, me, NOBODY, false, ""},
+      {"another user's link in a sticky folder only its owner may write", 01755, me, NOBODY, false,
+       ""},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    scoped_temp_cwd victim;
+    write_file("settings.json", PREVIOUS);
+    scoped_temp_cwd scratch;
+    if (test.link_on_the_way) {
+      fs::create_directory_symlink(victim.path(), "shared");
+      ASSERT_EQ(::lchown("shared", test.link_owner, test.link_owner), 0);
+      fs::create_symlink("shared/settings.json", SETTINGS_FILE);
+    } else {
+      fs::create_symlink(victim.path() / "settings.json", SETTINGS_FILE);
+      ASSERT_EQ(::lchown(SETTINGS_FILE, test.link_owner, test.link_owner), 0);
+    }
+    ASSERT_EQ(::chown(".", test.folder_owner, test.folder_owner), 0);
+    ASSERT_EQ(::chmod(".", test.folder_mode), 0);
+    const strings before = current_entries();
+
+    EXPECT_EQ(save_output(), test.printed);
+
+    EXPECT_EQ(read_file(victim.path() / "settings.json"), test.printed.empty() ? SAVED : PREVIOUS);
+    EXPECT_EQ(current_entries(), before);
+    EXPECT_EQ(entries_of(victim.path()), strings{"settings.json"});
+    EXPECT_TRUE(fs::is_symlink(SETTINGS_FILE));
+  }
+}
+
+// The load opens the file as the system does: where the system enforces the
+// rule for shared folders it refuses another user's link there, elsewhere it
+// reads what the link names. Reading changes no file.
+TEST(load_window_settings, leaves_links_in_a_shared_folder_to_the_system) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a link of another user needs root to set up";
+  scoped_temp_cwd victim;
+  write_file("settings.json", PREVIOUS);
+  scoped_temp_cwd scratch;
+  fs::create_symlink(victim.path() / "settings.json", SETTINGS_FILE);
+  ASSERT_EQ(::lchown(SETTINGS_FILE, NOBODY, NOBODY), 0);
+  ASSERT_EQ(::chmod(".", 01777), 0);
+  std::string enforced = "0";
+  std::ifstream("/proc/sys/fs/protected_symlinks") >> enforced;
+
+  EXPECT_EQ(load_outcome(), enforced == "0" ? "request 640x480+1+2\n"
+                                            : "Error loading window settings: cannot open "
+                                              "gui_settings.json: Permission denied\n"
+                                              "request 800x600\n");
+  EXPECT_EQ(read_file(victim.path() / "settings.json"), PREVIOUS);
+}
+
 // A rename would give the settings name a new file and leave every other
 // name of the old one with the old text; written in place, all names share
 // the new text.
@@ -493,7 +574,8 @@ TEST(save_window_settings, killed_save_leaves_nothing_the_next_save_keeps) {
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
 
     EXPECT_EQ(read_file(SETTINGS_FILE), step == save_step::replaced ? SAVED : PREVIOUS);
-    const std::string leftover = std::string(SETTINGS_FILE) + ".tmp-" + std::to_string(child) + "-";
+    const std::string leftover =
+        std::string(SETTINGS_FILE) + ".folder-analyzer-save-" + std::to_string(child) + "-";
     for (const std::string& name : current_entries()) {
       if (name == SETTINGS_FILE) continue;
       EXPECT_EQ(name.rfind(leftover, 0), 0u) << name;
@@ -507,6 +589,10 @@ TEST(save_window_settings, killed_save_leaves_nothing_the_next_save_keeps) {
   }
 }
 
+// Only what a save of this program could have left is removed: a file of
+// this user with one name, named as this program names its temporary files,
+// whose process has ended. A person's backup, another user's file, a second
+// name of some file, or a name of another form stays, however close.
 TEST(save_window_settings, removes_only_leftovers_of_processes_that_ended) {
   scoped_temp_cwd scratch;
   const pid_t ended = ::fork();
@@ -514,27 +600,62 @@ TEST(save_window_settings, removes_only_leftovers_of_processes_that_ended) {
   if (ended == 0) ::_exit(0);
   ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
   const std::string dead = std::to_string(ended);
+  const std::string ours = std::string(SETTINGS_FILE) + ".folder-analyzer-save-";
   const std::string running = std::to_string(::getppid());
-  const strings kept = {
-      "gui_settings.json.tmp-" + running + "-0",  // a save of a running process
-      "gui_settings.json.tmp-" + dead,            // not a name this program makes
-      "gui_settings.json.tmp-" + dead + "-x",     //
-      "gui_settings.json.tmp--0",                 //
-      "other.json.tmp-" + dead + "-0",            // another file's
-      "gui_settings.json.tmp-99999999999999999999999-0",
+  const bool root = ::geteuid() == 0;
+  const struct {
+    const char* why;
+    std::string name;
+    std::function<void(const std::string& name)> make;
+  } kept[] = {
+      {"a person's dated backup", "gui_settings.json.tmp-2024-12", write_previous},
+      {"the former temporary form", "gui_settings.json.tmp-" + dead + "-0", write_previous},
+      {"a save of a running process", ours + running + "-0", write_previous},
+      {"no count", ours + dead, write_previous},
+      {"not a count", ours + dead + "-x", write_previous},
+      {"no process id", ours + "-0", write_previous},
+      {"a leading zero", ours + "0" + dead + "-0", write_previous},
+      {"a count with a leading zero", ours + dead + "-00", write_previous},
+      {"more after the count", ours + dead + "-0.bak", write_previous},
+      {"a sign", ours + "+" + dead + "-0", write_previous},
+      {"a process id beyond any", ours + "99999999999999999999999-0", write_previous},
+      {"another file's", "other.json.folder-analyzer-save-" + dead + "-0", write_previous},
+      {"a folder", ours + dead + "-1", [](const std::string& name) { fs::create_directory(name); }},
+      {"a link to a file", ours + dead + "-2",
+       [](const std::string& name) {
+         write_file("linked.json", PREVIOUS);
+         fs::create_symlink("linked.json", name);
+       }},
+      {"a second name of a file", ours + dead + "-3",
+       [](const std::string& name) {
+         write_file("backup.json", PREVIOUS);
+         fs::create_hard_link("backup.json", name);
+       }},
+      {"another user's file", ours + dead + "-4",
+       [root](const std::string& name) {
+         write_previous(name);
+         if (root) {
+           ASSERT_EQ(::chown(name.c_str(), NOBODY, NOBODY), 0);
+         }
+       }},
   };
-  for (const std::string& name : kept) write_file(name, PREVIOUS);
-  write_file("gui_settings.json.tmp-" + dead + "-0", PREVIOUS);
-  write_file("gui_settings.json.tmp-" + dead + "-17", PREVIOUS);
-  fs::create_directory("gui_settings.json.tmp-" + dead + "-1");
+  strings expected = {SETTINGS_FILE};
+  for (const auto& test : kept) {
+    SCOPED_TRACE(test.why);
+    if (!root && test.name == ours + dead + "-4") continue;
+    test.make(test.name);
+    expected.push_back(test.name);
+  }
+  expected.insert(expected.end(), {"linked.json", "backup.json"});
+  write_previous(ours + dead + "-0");
+  write_previous(ours + dead + "-17");
 
   EXPECT_EQ(save_output(), "");
 
-  strings expected = kept;
-  expected.push_back(SETTINGS_FILE);
-  expected.push_back("gui_settings.json.tmp-" + dead + "-1");  // a folder is never ours
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(current_entries(), expected);
+  EXPECT_EQ(read_file("backup.json"), PREVIOUS);
+  EXPECT_EQ(read_file("linked.json"), PREVIOUS);
 }
 
 // What a save in place shows at each of its steps, taken from inside the

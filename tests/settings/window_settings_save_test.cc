@@ -128,7 +128,7 @@ TEST(save_window_settings, a_save_in_place_removes_leftovers_of_ended_saves) {
   write_file(SETTINGS_FILE, PREVIOUS);
   fs::create_hard_link(SETTINGS_FILE, "second name");
   // An id no process has: above Linux's largest, a multiple of 4 as on Windows.
-  const std::string leftover = std::string(SETTINGS_FILE) + ".tmp-2147483000-0";
+  const std::string leftover = std::string(SETTINGS_FILE) + ".folder-analyzer-save-2147483000-0";
   write_file(leftover, PREVIOUS);
 
   EXPECT_EQ(save({1024, 768, 10, 20}), "");

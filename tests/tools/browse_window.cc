@@ -176,12 +176,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (walk_delay > 0) {
-    window->scan = [walk_delay](const std::string& folder, folder_row_list& results) {
+    window->scan = [walk_delay](const std::string& folder, folder_row_list& results,
+                                const scan_options& options) {
       // A test that must act during the walk waits for this line.
       std::puts("walk started");
       std::fflush(stdout);
-      std::this_thread::sleep_for(std::chrono::seconds(walk_delay));
-      return scan_folder(folder, results);
+      // The delay ends early when the walk is cancelled, as a walk would.
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(walk_delay);
+      while (std::chrono::steady_clock::now() < end && !options.cancel->load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      return scan_folder(folder, results, options);
     };
   }
   // The folder is handed over as a value, never as script text.

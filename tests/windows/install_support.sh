@@ -1,6 +1,7 @@
-# Sourced by msi_test.sh and setup_test.sh (it sources wine_support.sh):
-# the zip the installers are made of, where a per-user install of the
-# program goes in the wine prefix, and the checks both installers must pass.
+# Sourced by msi_test.sh, setup_test.sh and setup_pages_test.sh (it sources
+# wine_support.sh): the zip the installers are made of, where a per-user
+# install of the program goes in the wine prefix, the checks both installers
+# must pass, and the installed program running while they run.
 
 # shellcheck source=wine_support.sh
 source "$(dirname "${BASH_SOURCE[0]}")/wine_support.sh"
@@ -38,6 +39,55 @@ locate_install_folders() {
   programs="$local_app_data/Programs/Folder Analyzer"
   settings="$local_app_data/Folder Analyzer"
   shortcut="$(windows_folder APPDATA)/Microsoft/Windows/Start Menu/Programs/Folder and Subfolder Analyzer.lnk"
+}
+
+# run_silently COMMAND [ARG...]: runs a setup program or an uninstaller and
+# waits for every process of the prefix to end (the uninstaller runs on from
+# a copy of itself and returns before it is done); fails unless it ends
+# with status 0 within 300 s.
+run_silently() {
+  timeout 300 wine "$@" || fail "$* failed with status $?"
+  timeout 300 wineserver -w || fail "$* still runs after 300 s"
+}
+
+# run_windows_line LINE: runs LINE as a line of a batch file, as a person
+# types it at a prompt, and returns its status. wine quotes each argument
+# that holds a space, and the setup program reads a quoted /D= or _?= as no
+# option at all. (A status above 255, such as msiexec's 1603, reaches the
+# shell as its low byte: 67.)
+run_windows_line() {
+  printf '@%s\r\n@exit /b %%errorlevel%%\r\n' "$1" >"$top/line.bat"
+  timeout 300 wine cmd /c "$(winepath -w "$top/line.bat")"
+}
+
+# install_state FOLDER...: every file below the folders with its size,
+# time and SHA-256, the shortcut's, and the program's uninstall entries with
+# their folders: what "nothing changed" compares.
+install_state() {
+  local entry
+  find "$@" -type f -printf '%p %s %T@\n' 2>/dev/null | LC_ALL=C sort
+  find "$@" -type f -exec sha256sum {} + 2>/dev/null | LC_ALL=C sort
+  find "$shortcut" -printf '%p %s %T@\n' 2>/dev/null
+  installed_entries | while IFS= read -r entry; do
+    echo "$entry $(entry_value "${entry%%|*}" InstallLocation)"
+  done
+}
+
+# start_installed_program FOLDER: starts the program of FOLDER in the
+# settings folder, as the Start-menu entry does, and waits for its window;
+# sets program_pid. (On a loaded machine wine takes its time to start.)
+start_installed_program() {
+  (cd "$settings" && exec wine "$1/folder_analyzer.exe" >"$top/program.out" 2>&1) &
+  program_pid=$!
+  wait_for_window "$title" 300 >/dev/null ||
+    fail "the program in $1 shows no window within 300 s: $(cat "$top/program.out")"
+}
+
+# close_installed_program: a close request to the program's window; it ends.
+close_installed_program() {
+  "$x_close_window" "$title" 30 || fail "no window of the program to close"
+  end_within "$program_pid" 60 || fail "the program still runs 60 s after the close request"
+  wait "$program_pid" || fail "the program ended with status $?"
 }
 
 # installed_entries: the uninstall entries of the program, one a line

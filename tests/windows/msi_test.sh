@@ -14,8 +14,14 @@
 #      another build of the same version replaces it (one uninstall entry);
 #   3. an installer of a higher version replaces it in place: one uninstall
 #      entry, of the new version, and the new files in the same folder;
+#   2a. while the installed program runs, an upgrade and an uninstall
+#      change nothing and end with status 1603;
 #   4. the uninstall removes every installed file and folder and the
-#      shortcut (the user's settings file stays).
+#      shortcut (the user's settings file stays), and leaves
+#      %LOCALAPPDATA%\Programs, which Windows made before the install;
+#   5. one copy at a time: with the setup program's copy installed the MSI
+#      installs nothing, and with the MSI's copy installed the setup program
+#      installs nothing (status 4); each leaves the other's copy as it was.
 set -euo pipefail
 
 dist=$(readlink -f "$1")
@@ -26,6 +32,7 @@ source "$here/install_support.sh"
 run_on_a_display "$0" "$@"
 enter_install_scratch
 msi=$(ls "$dist"/folder-analyzer-*-windows-x86_64.msi)
+setup=$(ls "$dist"/folder-analyzer-*-windows-x86_64-setup.exe)
 echo "installer: $(basename "$msi"), $(stat -c %s "$msi") bytes"
 unpack_release_zip "$dist"
 
@@ -33,6 +40,10 @@ build_x_close_window "$top"
 prepare_wine
 locate_install_folders
 msiexec() { timeout 300 wine msiexec "$@" || fail "msiexec $* failed with status $?"; }
+# Windows' folder of per-user programs, as a Windows that has installed
+# another program has it.
+windows_programs=$(dirname "$programs")
+mkdir -p "$windows_programs"
 
 step "1. silent install"
 msiexec /i "Z:$msi" /qn
@@ -46,10 +57,26 @@ echo "installed $(wc -l <installed-files) files"
 step "2. the program through its shortcut"
 run_through_shortcut
 
-step "2b. another build of the same version"
-# A new product code, as every build has: it replaces the installed one.
+# Another build of the same version: a new product code, as every build has.
 echo "same $version" >"$top/unpacked/$name/rebuild-marker.txt"
 "$root/packaging/windows/make-msi.sh" "$top/unpacked/$name" "$version" "$top/rebuilt.msi"
+
+step "2a. an upgrade and an uninstall while the program runs"
+start_installed_program "$programs"
+install_state "$programs" >state-before
+status=0
+timeout 300 wine msiexec /i "Z:$top/rebuilt.msi" /qn || status=$?
+[[ $status -eq 67 ]] || fail "the upgrade ended with status $status over the running program, expected 1603 (67)"
+status=0
+timeout 300 wine msiexec /x "Z:$msi" /qn || status=$?
+[[ $status -eq 67 ]] || fail "the uninstall ended with status $status while the program ran, expected 1603 (67)"
+install_state "$programs" >state-after
+diff -u state-before state-after || fail "files, the shortcut or the entry changed while the program ran"
+close_installed_program
+echo "both refused with status 1603 while the program ran; nothing changed"
+
+step "2b. another build of the same version"
+# It replaces the installed one.
 msiexec /i "Z:$top/rebuilt.msi" /qn
 rm "$top/unpacked/$name/rebuild-marker.txt"
 [[ -f $programs/rebuild-marker.txt ]] || fail "the rebuilt installer's files are not in $programs"
@@ -80,5 +107,32 @@ left=$(find "$programs" 2>/dev/null || true)
 [[ -z $left ]] || fail "files or folders left after the uninstall: $left"
 [[ ! -e $shortcut ]] || fail "the shortcut is left after the uninstall"
 [[ -z $(installed_entries) ]] || fail "the uninstall entry is left"
+[[ -d $windows_programs ]] || fail "the uninstall removed Windows' folder $windows_programs"
 echo "removed; the settings folder keeps: $(ls "$settings")"
+
+step "5. the setup program's copy, then the MSI; the MSI's copy, then the setup program"
+run_silently "$setup" /S
+install_state "$programs" >state-before
+status=0
+timeout 300 wine msiexec /i "Z:$msi" /qn || status=$?
+[[ $status -eq 67 ]] || fail "the MSI ended with status $status over the setup program's copy, expected 1603 (67)"
+install_state "$programs" >state-after
+diff -u state-before state-after || fail "the MSI changed the setup program's copy"
+[[ $(installed_entries) == "FolderAnalyzerSetup|||"* && $(installed_entries | wc -l) -eq 1 ]] ||
+  fail "uninstall entries after the refused MSI: $(installed_entries)"
+run_silently "$(winepath -w "$programs/uninstall.exe")" /S
+echo "the MSI refused with status $status over the setup program's copy"
+msiexec /i "Z:$msi" /qn
+install_state "$programs" >state-before
+status=0
+timeout 300 wine "$setup" /S || status=$?
+[[ $status -eq 4 ]] || fail "the setup program ended with status $status over the MSI's copy, expected 4"
+timeout 300 wineserver -w || fail "the setup program still runs after 300 s"
+install_state "$programs" >state-after
+diff -u state-before state-after || fail "the setup program changed the MSI's copy"
+msiexec /x "Z:$msi" /qn
+left=$(find "$programs" 2>/dev/null || true)
+[[ -z $left && -z $(installed_entries) && ! -e $shortcut ]] ||
+  fail "the MSI's uninstall left files, an entry or the shortcut: $left $(installed_entries)"
+echo "the setup program refused with status 4 over the MSI's copy; each uninstalls cleanly"
 echo "installer test passed"

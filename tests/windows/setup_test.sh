@@ -10,10 +10,15 @@
 #      command;
 #   2. the program started through the shortcut saves its geometry in the
 #      settings folder;
-#   3. an install over an earlier build removes the earlier one (its file
+#   3. while the installed program runs, the setup program and the
+#      uninstaller change nothing and end with status 3;
+#   4. an install over an earlier build removes the earlier one (its file
 #      that this build does not have goes) and leaves one uninstall entry;
-#   4. the silent uninstall removes every installed file and folder, the
-#      shortcut and the entry (the user's settings file stays).
+#   5. an install into another folder (/D=, unquoted, with a space) removes
+#      the copy in the first one: one copy, one entry, naming the new folder;
+#   6. the silent uninstall removes every installed file and folder, the
+#      shortcut and the entry (the user's settings file stays), and leaves
+#      %LOCALAPPDATA%\Programs, which Windows made before the install.
 set -euo pipefail
 
 dist=$(readlink -f "$1")
@@ -30,14 +35,11 @@ unpack_release_zip "$dist"
 build_x_close_window "$top"
 prepare_wine
 locate_install_folders
-# The setup program and its uninstaller (which runs on from a copy of
-# itself) return before they are done: the wait is for every process of
-# the prefix to end.
-run_silently() {
-  timeout 300 wine "$@" || fail "$* failed with status $?"
-  timeout 300 wineserver -w || fail "$* still runs after 300 s"
-}
 key=FolderAnalyzerSetup
+# Windows' folder of per-user programs, as a Windows that has installed
+# another program has it.
+windows_programs=$(dirname "$programs")
+mkdir -p "$windows_programs"
 
 step "1. silent install"
 run_silently "$setup" /S
@@ -53,7 +55,22 @@ echo "installed $(wc -l <installed-files) files"
 step "2. the program through its shortcut"
 run_through_shortcut
 
-step "3. a second install"
+step "3. the setup program and its uninstaller while the program runs"
+start_installed_program "$programs"
+install_state "$programs" >state-before
+status=0
+timeout 300 wine "$setup" /S || status=$?
+[[ $status -eq 3 ]] || fail "the setup program ended with status $status over the running program, expected 3"
+# The uninstaller as the setup program runs it: in place, waited for.
+status=0
+run_windows_line "\"$(winepath -w "$programs/uninstall.exe")\" /S _?=$(winepath -w "$programs")" || status=$?
+[[ $status -eq 3 ]] || fail "the uninstaller ended with status $status while the program ran, expected 3"
+install_state "$programs" >state-after
+diff -u state-before state-after || fail "files, the shortcut or the entry changed while the program ran"
+close_installed_program
+echo "both refused with status 3 while the program ran; nothing changed"
+
+step "4. a second install"
 # Over a build that had one more file: that file goes with the earlier install.
 echo earlier >"$top/unpacked/$name/earlier-only.txt"
 "$here/../../packaging/windows/make-setup.sh" "$top/unpacked/$name" "$version" "$top/earlier-setup.exe"
@@ -65,10 +82,28 @@ check_installed_files expected-files
 [[ $(installed_entries | wc -l) -eq 1 ]] || fail "uninstall entries after a second install: $(installed_entries)"
 echo "one uninstall entry"
 
-step "4. silent uninstall"
-run_silently "$(winepath -w "$programs/uninstall.exe")" /S
+step "5. a second install into another folder"
+other='C:\Other Place'
+run_windows_line "\"$(winepath -w "$setup")\" /S /D=$other" || fail "the install into $other ended with status $?"
+timeout 300 wineserver -w || fail "the install into $other still runs after 300 s"
 left=$(find "$programs" 2>/dev/null || true)
+[[ -z $left ]] || fail "the first copy stays after an install into another folder: $left"
+first_programs=$programs
+programs=$(winepath -u "$other")
+check_installed_files expected-files
+[[ $(installed_entries | wc -l) -eq 1 ]] || fail "uninstall entries after an install into another folder: $(installed_entries)"
+check_entry "$key" "$version"
+strings -el "$shortcut" >shortcut-strings
+[[ "|$(tr '\n' '|' <shortcut-strings)" == *"|Other Place|folder_analyzer.exe|"* ]] ||
+  grep -qi 'Other Place\\folder_analyzer.exe$' shortcut-strings ||
+  fail "the shortcut does not lead to the new copy: $(tr '\n' ' ' <shortcut-strings)"
+echo "one copy, in $other"
+
+step "6. silent uninstall"
+run_silently "$(winepath -w "$programs/uninstall.exe")" /S
+left=$(find "$programs" "$first_programs" 2>/dev/null || true)
 [[ -z $left ]] || fail "files or folders left after the uninstall: $left"
+[[ -d $windows_programs ]] || fail "the uninstall removed Windows' folder $windows_programs"
 [[ ! -e $shortcut ]] || fail "the shortcut is left after the uninstall"
 [[ -z $(installed_entries) ]] || fail "the uninstall entry is left"
 [[ -s $settings/gui_settings.json ]] || fail "the uninstall removed the user's settings file"

@@ -1,6 +1,6 @@
-// The window's tooltips: the full path, file count and size of the row under
-// the pointer, for paths wider than the Folder column; what a column holds,
-// on its heading; which folder the totals are of, on the total labels.
+// The window's tooltips and their texts: the full path, file count and size
+// of the row under the pointer, for every row; what a column holds, on its
+// heading; which folder the totals are of, on the total labels.
 #pragma once
 
 #include <tcl.h>
@@ -11,11 +11,18 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/folder_scan.h"
+#include "app/results_table.h"
+
 // How long the pointer rests on a row before its tooltip shows.
 inline constexpr int TOOLTIP_DELAY_MS = 500;
 
-// The tooltip of one table: its widgets and what it is about to show.
-struct row_tooltip {
+// The tooltip of both total labels: this followed by the chosen folder.
+inline constexpr char TOTALS_TOOLTIP_PREFIX[] =
+    "Every file in this folder and in all folders below it:\n";
+
+// The window's one tooltip: its widgets and what it is about to show.
+struct window_tooltips {
   // What the pointer rests on.
   enum class spot { none, row, heading, widget };
 
@@ -26,6 +33,8 @@ struct row_tooltip {
   // The tooltip's own widgets: a toplevel holding one label.
   std::string toplevel = ".row_tooltip";
   std::string label = ".row_tooltip.tooltip_label";
+  // The table whose rows it explains, for their subtree totals.
+  const results_table* table = nullptr;
   // Pixels of the display per layout pixel (layout_scale).
   double scale = 1.0;
   // Widgets that explain themselves, by path name, with their tooltip text;
@@ -48,18 +57,26 @@ struct row_tooltip {
 // button on it or pressing any key in the window hides it. widgets are the
 // widgets whose tooltips widget_texts may give. Returns TCL_OK, or
 // TCL_ERROR with the error in the interpreter's result.
-int install_row_tooltip(row_tooltip& tooltip, std::initializer_list<std::string_view> widgets);
+int install_tooltips(window_tooltips& tooltip, std::initializer_list<std::string_view> widgets);
 
 // Hides the tooltip and forgets a pending one; keeps the interpreter's result.
-void hide_row_tooltip(row_tooltip& tooltip);
+void hide_tooltip(window_tooltips& tooltip);
 
 // Forgets a pending tooltip without touching any widget (for when the
 // window is going away).
-void cancel_row_tooltip(row_tooltip& tooltip);
+void cancel_tooltip(window_tooltips& tooltip);
 
-// The tooltip's text for a row's three cells.
-std::string tooltip_text(std::string_view path, std::string_view file_count,
-                         std::string_view size_text);
+// The line that gives a folder's totals with all folders below it.
+std::string subtree_line(const folder_result& subtree);
+
+// The tooltip's text for a row's three cells, and its subtree_line when
+// there is one.
+std::string row_tooltip_text(std::string_view path, std::string_view file_count,
+                             std::string_view size_text, std::string_view subtree = {});
 
 // What a column holds, for its heading's tooltip; "" for an unknown column.
 std::string_view heading_tooltip_text(std::string_view column);
+
+// The total labels' tooltip for the chosen folder, as the chooser gave it,
+// whose whole tree totals count.
+std::string totals_tooltip_text(std::string_view folder, const scan_totals& totals);

@@ -1,9 +1,11 @@
-#include "app/row_tooltip.h"
+// The window's tooltips: where they show, when, and what they say.
+#include "app/window_tooltips.h"
 
 #include <algorithm>
 #include <utility>
 #include <vector>
 
+#include "analysis/size_text.h"
 #include "app/layout_scale.h"
 #include "app/tcl_boundary.h"
 #include "app/tcl_objects.h"
@@ -41,7 +43,7 @@ constexpr column_note HEADING_NOTES[] = {
 };
 
 // The row's three cells, or false when the row is gone or a query failed.
-bool row_cells(row_tooltip& tooltip, std::vector<std::string>& cells) {
+bool row_cells(window_tooltips& tooltip, std::vector<std::string>& cells) {
   Tcl_Interp* interp = tooltip.interp;
   if (eval_texts(interp, {tooltip.treeview, "exists", tooltip.target}) != TCL_OK ||
       result_text(interp) != "1" ||
@@ -54,24 +56,30 @@ bool row_cells(row_tooltip& tooltip, std::vector<std::string>& cells) {
 
 // The text the tooltip shows for what the pointer rests on; false when there
 // is none (the row is gone, a query failed, the widget has no text).
-bool spot_text(row_tooltip& tooltip, std::string& text) {
+bool spot_text(window_tooltips& tooltip, std::string& text) {
   switch (tooltip.kind) {
-    case row_tooltip::spot::row: {
+    case window_tooltips::spot::row: {
       std::vector<std::string> cells;
       if (!row_cells(tooltip, cells)) return false;
-      text = tooltip_text(cells[0], cells[1], cells[2]);
+      std::size_t row = 0;
+      const bool has_subtree = tooltip.table != nullptr &&
+                               row_of_id(*tooltip.table, tooltip.target, row) &&
+                               row < tooltip.table->subtree_totals.size();
+      text = row_tooltip_text(
+          cells[0], cells[1], cells[2],
+          has_subtree ? subtree_line(tooltip.table->subtree_totals[row]) : std::string());
       break;
     }
-    case row_tooltip::spot::heading:
+    case window_tooltips::spot::heading:
       text = heading_tooltip_text(tooltip.target);
       break;
-    case row_tooltip::spot::widget: {
+    case window_tooltips::spot::widget: {
       const auto found = tooltip.widget_texts.find(tooltip.target);
       if (found == tooltip.widget_texts.end()) return false;
       text = found->second;
       break;
     }
-    case row_tooltip::spot::none:
+    case window_tooltips::spot::none:
       return false;
   }
   return !text.empty();
@@ -79,7 +87,7 @@ bool spot_text(row_tooltip& tooltip, std::string& text) {
 
 // Where the tooltip of the given size goes: beside the pointer, inside the
 // screen, above the pointer when there is no room below it.
-std::string tooltip_position(const row_tooltip& tooltip, long long width, long long height,
+std::string tooltip_position(const window_tooltips& tooltip, long long width, long long height,
                              long long screen_width, long long screen_height) {
   const long long margin = scaled(tooltip.scale, SCREEN_MARGIN);
   long long x = tooltip.pointer_x + scaled(tooltip.scale, POINTER_OFFSET_X);
@@ -95,7 +103,7 @@ std::string tooltip_position(const row_tooltip& tooltip, long long width, long l
 
 // The timer's work: shows the tooltip of the row under the pointer. A failed
 // show leaves the tooltip hidden.
-void show_row_tooltip(row_tooltip& tooltip) {
+void show_tooltip(window_tooltips& tooltip) {
   tooltip.timer = nullptr;
   Tcl_Interp* interp = tooltip.interp;
   std::string text;
@@ -124,11 +132,11 @@ void show_row_tooltip(row_tooltip& tooltip) {
 
 // What of the table is at x y (texts of its coordinates): a row, by its id,
 // a heading, by its column id, or none.
-int spot_at(row_tooltip& tooltip, Tcl_Obj* x, Tcl_Obj* y, row_tooltip::spot& kind,
+int spot_at(window_tooltips& tooltip, Tcl_Obj* x, Tcl_Obj* y, window_tooltips::spot& kind,
             std::string& name) {
   Tcl_Interp* interp = tooltip.interp;
   const tcl_ref tree(text_obj(tooltip.treeview));
-  kind = row_tooltip::spot::none;
+  kind = window_tooltips::spot::none;
   name.clear();
   if (eval_words(interp, {tree.get(), text_obj("identify"), text_obj("region"), x, y}) != TCL_OK)
     return TCL_ERROR;
@@ -136,7 +144,7 @@ int spot_at(row_tooltip& tooltip, Tcl_Obj* x, Tcl_Obj* y, row_tooltip::spot& kin
   if (region == "cell") {
     if (eval_words(interp, {tree.get(), text_obj("identify"), text_obj("row"), x, y}) != TCL_OK)
       return TCL_ERROR;
-    kind = row_tooltip::spot::row;
+    kind = window_tooltips::spot::row;
   } else if (region == "heading") {
     // identify gives the column's display number (#1); its id is the name.
     if (eval_words(interp, {tree.get(), text_obj("identify"), text_obj("column"), x, y}) !=
@@ -145,28 +153,28 @@ int spot_at(row_tooltip& tooltip, Tcl_Obj* x, Tcl_Obj* y, row_tooltip::spot& kin
                             text_obj("-id")}) != TCL_OK) {
       return TCL_ERROR;
     }
-    kind = row_tooltip::spot::heading;
+    kind = window_tooltips::spot::heading;
   } else {
     return TCL_OK;
   }
   name = result_text(interp);
-  if (name.empty()) kind = row_tooltip::spot::none;
+  if (name.empty()) kind = window_tooltips::spot::none;
   return TCL_OK;
 }
 
 // The pointer now rests on kind name: a new tooltip is due after the delay.
-void rest_on(row_tooltip& tooltip, row_tooltip::spot kind, std::string name) {
+void rest_on(window_tooltips& tooltip, window_tooltips::spot kind, std::string name) {
   if (kind == tooltip.kind && name == tooltip.target) return;
-  hide_row_tooltip(tooltip);
+  hide_tooltip(tooltip);
   tooltip.kind = kind;
   tooltip.target = std::move(name);
-  if (kind != row_tooltip::spot::none) {
+  if (kind != window_tooltips::spot::none) {
     tooltip.timer = Tcl_CreateTimerHandler(TOOLTIP_DELAY_MS,
-                                           callback_entry<row_tooltip, show_row_tooltip>, &tooltip);
+                                           callback_entry<window_tooltips, show_tooltip>, &tooltip);
   }
 }
 
-bool read_pointer(Tcl_Interp* interp, Tcl_Obj* x, Tcl_Obj* y, row_tooltip& tooltip) {
+bool read_pointer(Tcl_Interp* interp, Tcl_Obj* x, Tcl_Obj* y, window_tooltips& tooltip) {
   int root_x = 0;
   int root_y = 0;
   if (Tcl_GetIntFromObj(interp, x, &root_x) != TCL_OK ||
@@ -179,9 +187,9 @@ bool read_pointer(Tcl_Interp* interp, Tcl_Obj* x, Tcl_Obj* y, row_tooltip& toolt
 }
 
 // tooltip_motion x y root_x root_y: the pointer moved over the table.
-int motion_command(row_tooltip& tooltip, Tcl_Interp* interp, command_arguments arguments) {
+int motion_command(window_tooltips& tooltip, Tcl_Interp* interp, command_arguments arguments) {
   if (!has_arguments(interp, arguments, 4, "x y root_x root_y")) return TCL_ERROR;
-  row_tooltip::spot kind = row_tooltip::spot::none;
+  window_tooltips::spot kind = window_tooltips::spot::none;
   std::string name;
   if (!read_pointer(interp, arguments[2], arguments[3], tooltip) ||
       spot_at(tooltip, arguments[0], arguments[1], kind, name) != TCL_OK) {
@@ -194,20 +202,21 @@ int motion_command(row_tooltip& tooltip, Tcl_Interp* interp, command_arguments a
 
 // tooltip_widget_motion widget root_x root_y: the pointer moved over a
 // widget that may explain itself.
-int widget_motion_command(row_tooltip& tooltip, Tcl_Interp* interp, command_arguments arguments) {
+int widget_motion_command(window_tooltips& tooltip, Tcl_Interp* interp,
+                          command_arguments arguments) {
   if (!has_arguments(interp, arguments, 3, "widget root_x root_y")) return TCL_ERROR;
   if (!read_pointer(interp, arguments[1], arguments[2], tooltip)) return TCL_ERROR;
   const std::string_view widget = obj_text(arguments[0]);
   const auto found = tooltip.widget_texts.find(widget);
   const bool has_text = found != tooltip.widget_texts.end() && !found->second.empty();
-  rest_on(tooltip, has_text ? row_tooltip::spot::widget : row_tooltip::spot::none,
+  rest_on(tooltip, has_text ? window_tooltips::spot::widget : window_tooltips::spot::none,
           has_text ? std::string(widget) : std::string());
   return TCL_OK;
 }
 
-int hide_command(row_tooltip& tooltip, Tcl_Interp* interp, command_arguments arguments) {
+int hide_command(window_tooltips& tooltip, Tcl_Interp* interp, command_arguments arguments) {
   if (!has_arguments(interp, arguments, 0, nullptr)) return TCL_ERROR;
-  hide_row_tooltip(tooltip);
+  hide_tooltip(tooltip);
   return TCL_OK;
 }
 
@@ -220,36 +229,53 @@ std::string_view heading_tooltip_text(std::string_view column) {
   return {};
 }
 
-std::string tooltip_text(std::string_view path, std::string_view file_count,
-                         std::string_view size_text) {
+std::string subtree_line(const folder_result& subtree) {
+  return "with its subfolders: " + decimal_text(subtree.file_count) +
+         (subtree.file_count == 1 ? " file, " : " files, ") + format_size(subtree.total_size);
+}
+
+std::string row_tooltip_text(std::string_view path, std::string_view file_count,
+                             std::string_view size_text, std::string_view subtree) {
   std::string text(path);
   text += "\nFile Count: ";
   text += file_count;
   text += "\nTotal Size: ";
   text += size_text;
+  if (!subtree.empty()) {
+    text += '\n';
+    text += subtree;
+  }
   return text;
 }
 
-void cancel_row_tooltip(row_tooltip& tooltip) {
+std::string totals_tooltip_text(std::string_view folder, const scan_totals& totals) {
+  std::string text = TOTALS_TOOLTIP_PREFIX;
+  text += folder;
+  text += '\n';
+  text += subtree_line({totals.total_file_count, totals.total_size});
+  return text;
+}
+
+void cancel_tooltip(window_tooltips& tooltip) {
   if (tooltip.timer != nullptr) Tcl_DeleteTimerHandler(tooltip.timer);
   tooltip.timer = nullptr;
-  tooltip.kind = row_tooltip::spot::none;
+  tooltip.kind = window_tooltips::spot::none;
   tooltip.target.clear();
 }
 
-void hide_row_tooltip(row_tooltip& tooltip) {
-  cancel_row_tooltip(tooltip);
+void hide_tooltip(window_tooltips& tooltip) {
+  cancel_tooltip(tooltip);
   Tcl_Interp* interp = tooltip.interp;
   const tcl_ref result(Tcl_GetObjResult(interp));
   eval_texts(interp, {"wm", "withdraw", tooltip.toplevel});
   Tcl_SetObjResult(interp, result.get());
 }
 
-int install_row_tooltip(row_tooltip& tooltip, std::initializer_list<std::string_view> widgets) {
+int install_tooltips(window_tooltips& tooltip, std::initializer_list<std::string_view> widgets) {
   Tcl_Interp* interp = tooltip.interp;
-  create_command<row_tooltip, motion_command>(interp, MOTION_COMMAND, tooltip);
-  create_command<row_tooltip, hide_command>(interp, HIDE_COMMAND, tooltip);
-  create_command<row_tooltip, widget_motion_command>(interp, WIDGET_MOTION_COMMAND, tooltip);
+  create_command<window_tooltips, motion_command>(interp, MOTION_COMMAND, tooltip);
+  create_command<window_tooltips, hide_command>(interp, HIDE_COMMAND, tooltip);
+  create_command<window_tooltips, widget_motion_command>(interp, WIDGET_MOTION_COMMAND, tooltip);
   long long screen_width = 0;
   if (!eval_number(interp, {"winfo", "screenwidth", tooltip.root}, screen_width)) return TCL_ERROR;
   const std::string wrap_length =

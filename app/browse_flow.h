@@ -1,0 +1,37 @@
+// The Browse flow: asking for a folder, walking it while the window stays
+// served, and showing the rows and totals it gave.
+#pragma once
+
+#include <tcl.h>
+
+#include "app/main_window.h"
+
+// While a walk runs, the totals' place shows this followed by the folder.
+inline constexpr char WALK_LINE_PREFIX[] = "Scanning ";
+
+// The Browse action: asks for a folder with tk_chooseDirectory (opened in
+// chooser_start_folder when there is one); on an empty answer changes
+// nothing, otherwise walks the folder (walk_and_show).
+int analyze_folder(main_window& window);
+
+// Walks folder (as the chooser answered it) and shows the outcome. Takes
+// the rows off the table, shows WALK_LINE_PREFIX and the folder in the place
+// of the totals (the second label blank) and runs the scan on a thread of
+// its own, with the busy cursor showing, while this thread keeps serving the
+// window (repaint, moves, resizes, the window system's messages, timers) but
+// drops every input event until the event loop is idle again after the
+// walk, except Escape, which cancels it: then the rows, totals and sort
+// arrow shown before come back, as when the chooser is cancelled. The second
+// label shows the walk's progress meanwhile (walk_progress_text). A close
+// request during the walk saves the geometry and ends the program there. When the scan succeeds,
+// sets both total labels (their tooltip names the folder), refills the table from the new results
+// and gives the table the keyboard focus; when it fails (it throws), the previous rows and results
+// come back as they were, the window rings its bell, one line goes to standard error and the same
+// line, escaped as a row's path is, shows in the place of the totals until the next key, click or
+// Browse (status_line); so also when no thread can be started for the scan. Returns TCL_OK, or
+// TCL_ERROR with the error in the interpreter's result if a Tk command fails.
+int walk_and_show(main_window& window, Tcl_Obj* folder);
+
+// F5: walks the folder the chooser last answered again, as walk_and_show
+// does; nothing before the first answer.
+int walk_again(main_window& window);

@@ -1,0 +1,38 @@
+// A message in the place of the totals: why a walk failed or a folder could
+// not be opened, shown without a dialog until the next key, click or Browse,
+// when the totals that were there come back.
+#pragma once
+
+#include <tcl.h>
+
+#include <string>
+#include <string_view>
+
+#include "app/tcl_objects.h"
+
+struct status_line {
+  Tcl_Interp* interp = nullptr;
+  // The two total labels: the first shows the message, the second is blank.
+  std::string first_label;
+  std::string second_label;
+  // While a message shows: the labels' texts it took the place of.
+  bool shown = false;
+  tcl_ref kept_first;
+  tcl_ref kept_second;
+};
+
+// Makes every key or mouse button pressed in the window (and not dropped by
+// a walk) put the totals back first. Never fails.
+void install_status_line(status_line& status);
+
+// Shows text (one line, already escaped as a row's path is) in the first
+// label and blanks the second, keeping what they showed for put_back_totals.
+// Keeps the interpreter's result.
+void show_status(status_line& status, std::string_view text);
+
+// Puts back what the labels showed before the message, if one shows.
+// Keeps the interpreter's result.
+void put_back_totals(status_line& status);
+
+// Lets go of the window (it is going away).
+void remove_status_line(status_line& status);
