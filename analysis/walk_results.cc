@@ -1,0 +1,31 @@
+// What a walk produces as it goes: the progress counters summed for the
+// reader, and the error of a cancelled walk.
+#include "analysis/walk_results.h"
+
+#include <cstdint>
+
+scan_progress_counts scan_progress::read() const noexcept {
+  scan_progress_counts sum;
+  const auto add = [](std::uint64_t& total, const std::atomic<std::uint64_t>& part) {
+    const std::uint64_t value = part.load(std::memory_order_relaxed);
+    total = total > UINT64_MAX - value ? UINT64_MAX : total + value;
+  };
+  for (const walker_counters& counts : walkers_) {
+    add(sum.folders, counts.folders_);
+    add(sum.files, counts.files_);
+    add(sum.bytes, counts.bytes_);
+  }
+  return sum;
+}
+
+void scan_progress::reset() noexcept {
+  for (walker_counters& counts : walkers_) {
+    counts.folders_.store(0, std::memory_order_relaxed);
+    counts.files_.store(0, std::memory_order_relaxed);
+    counts.bytes_.store(0, std::memory_order_relaxed);
+  }
+}
+
+const char* scan_cancelled::what() const noexcept {
+  return "scan cancelled";
+}
