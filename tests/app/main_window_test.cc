@@ -396,11 +396,14 @@ TEST_F(gui_test, close_request_takes_the_window_off_the_screen_before_destroying
   for (int i = 0; i < 2000; ++i) insert_row("/row " + std::to_string(i), "1", "1.0 Bytes");
   eval({"wm", "geometry", ".", "640x480+30+40"});
   eval({"update"});
-  const Window frame = std::stoul(eval({"wm", "frame", "."}), nullptr, 0);
-  ASSERT_TRUE(x_viewable(frame));
+  // The window itself, not a manager's frame: a manager destroys its frame
+  // when the window is withdrawn, while the window is shown only as long as
+  // every window around it is.
+  const Window shown = std::stoul(eval({"winfo", "id", "."}), nullptr, 0);
+  ASSERT_TRUE(x_viewable(shown));
   static Window watched = 0;
   static int viewable_at_destroy = -1;
-  watched = frame;
+  watched = shown;
   viewable_at_destroy = -1;
   Tcl_CreateObjCommand(
       interp, "::test_note_viewable",

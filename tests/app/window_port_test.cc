@@ -132,6 +132,19 @@ TEST_F(gui_test, a_saved_position_off_the_screen_opens_on_it) {
   EXPECT_EQ(out.str(), "");
   const geometry_reading reading = window->settings_port.current_geometry();
   ASSERT_TRUE(reading.geometry.has_value()) << reading.error;
-  EXPECT_EQ(reading.geometry->x, screen_width - 200);
-  EXPECT_EQ(reading.geometry->y, screen_height - 30);
+  const long long x = reading.geometry->x;
+  const long long y = reading.geometry->y;
+  // A window manager puts its frame around the window and may move it to fit
+  // the frame; the window still shows 200 x 30 pixels or more, near the
+  // corner. Without one, the frame is the window, exactly where it was sent.
+  const bool framed = std::stoll(eval({"winfo", "rooty", "."})) != y;
+  if (framed) {
+    EXPECT_LE(x, screen_width - 200);
+    EXPECT_GE(x, screen_width - 200 - 64);
+    EXPECT_LE(y, screen_height - 30);
+    EXPECT_GE(y, screen_height - 30 - 64);
+  } else {
+    EXPECT_EQ(x, screen_width - 200);
+    EXPECT_EQ(y, screen_height - 30);
+  }
 }
