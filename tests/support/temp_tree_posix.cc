@@ -1,6 +1,4 @@
-#include "tests/analysis/scan_fixture.h"
-
-#include <dirent.h>
+// The tree's entries that only POSIX systems have.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -11,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "tests/support/temp_tree.h"
+
 namespace {
 
 std::string error_text() {
@@ -19,30 +19,12 @@ std::string error_text() {
 
 }  // namespace
 
-void temp_tree::folder(const std::string& relative, unsigned mode) const {
-  ASSERT_EQ(::mkdir(path(relative).c_str(), 0700), 0) << relative << ": " << error_text();
-  set_mode(relative, mode);
-}
-
-void temp_tree::file(const std::string& relative, std::uint64_t size) const {
-  const int fd = ::open(path(relative).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  ASSERT_GE(fd, 0) << relative << ": " << error_text();
-  const int truncated = ::ftruncate(fd, static_cast<off_t>(size));
-  ::close(fd);
-  ASSERT_EQ(truncated, 0) << relative << ": " << error_text();
-}
-
-void temp_tree::link(const std::string& relative, const std::string& target) const {
-  ASSERT_EQ(::symlink(target.c_str(), path(relative).c_str()), 0)
-      << relative << ": " << error_text();
-}
-
-void temp_tree::fifo(const std::string& relative) const {
+void temp_tree::fifo(std::string_view relative) const {
   ASSERT_EQ(::mkfifo(path(relative).c_str(), 0644), 0) << relative << ": " << error_text();
 }
 
-void temp_tree::socket(const std::string& relative) const {
-  const std::string full = path(relative);
+void temp_tree::socket(std::string_view relative) const {
+  const std::string full = path(relative).native();
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   ASSERT_LT(full.size(), sizeof address.sun_path) << "socket path too long: " << full;
@@ -54,16 +36,16 @@ void temp_tree::socket(const std::string& relative) const {
   ASSERT_EQ(bound, 0) << relative << ": " << error_text();
 }
 
-void temp_tree::set_mode(const std::string& relative, unsigned mode) const {
+void temp_tree::set_mode(std::string_view relative, unsigned mode) const {
   ASSERT_EQ(::chmod(path(relative).c_str(), static_cast<mode_t>(mode)), 0)
       << relative << ": " << error_text();
 }
 
-std::string temp_tree::chain(const std::string& relative, const std::string& name, int depth,
+std::string temp_tree::chain(std::string_view relative, const std::string& name, int depth,
                              const std::function<void(int, int)>& every_level) const {
   int fd = ::open(path(relative).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   EXPECT_GE(fd, 0) << relative << ": " << error_text();
-  std::string deepest = relative;
+  std::string deepest(relative);
   for (int level = 1; level <= depth && fd >= 0; ++level) {
     if (::mkdirat(fd, name.c_str(), 0755) != 0) {
       ADD_FAILURE() << "mkdirat at depth " << level << ": " << error_text();
@@ -82,19 +64,4 @@ std::string temp_tree::chain(const std::string& relative, const std::string& nam
     ::close(fd);
   }
   return deepest;
-}
-
-int open_descriptor_count() {
-  int count = 0;
-  DIR* const folder = ::opendir("/proc/self/fd");
-  if (folder == nullptr) {
-    return -1;
-  }
-  while (const dirent* entry = ::readdir(folder)) {
-    if (entry->d_name[0] != '.') {
-      ++count;
-    }
-  }
-  ::closedir(folder);
-  return count - 1;  // the listing's own descriptor
 }
