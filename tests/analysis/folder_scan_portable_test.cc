@@ -76,12 +76,12 @@ TEST(folder_scan_portable, walk_order_counts_and_sizes) {
   tree.folder("a/x/deep");
   tree.folder("a/y");
   tree.folder("b/empty folder");
-  tree.file("a/x/one", 10);
-  tree.file("a/x/two", 0);
-  tree.file("a/x/deep/g", 5);
-  tree.file("a/y/empty 1", 0);
-  tree.file("a/y/empty 2", 0);
-  tree.file("b/h", 7);
+  tree.files({{"a/x/one", 10},
+              {"a/x/two", 0},
+              {"a/x/deep/g", 5},
+              {"a/y/empty 1", 0},
+              {"a/y/empty 2", 0},
+              {"b/h", 7}});
   tree.folder(".hidden folder");
   tree.file(".hidden folder/.dotfile", 11);
 

@@ -192,12 +192,7 @@ TEST_F(gui_test, tree_without_files_gives_zero_totals_and_empties_the_table) {
 
 TEST_F(gui_test, second_browse_after_a_sort_is_in_walk_order_and_keeps_heading_directions) {
   const temp_tree tree;
-  tree.file("a", 1);
-  tree.file("m/a", 1);
-  tree.file("m/b", 1);
-  tree.file("m/c", 1);
-  tree.file("m/z/a", 1);
-  tree.file("m/z/b", 1);
+  tree.files({{"a", 1}, {"m/a", 1}, {"m/b", 1}, {"m/c", 1}, {"m/z/a", 1}, {"m/z/b", 1}});
   const std::string top = text_of(tree.root());
   const rows_type walk_order = {{top, "1", format_size(1)},
                                 {top + "/m", "3", format_size(3)},

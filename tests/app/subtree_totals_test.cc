@@ -14,11 +14,8 @@
 // at or below its path.
 TEST(subtree_totals, equal_the_sum_of_every_row_at_or_below_each_folder) {
   const temp_tree tree;
-  tree.file("top", 7);
-  tree.file("a/one", 1);
-  tree.file("a/b/two", 20);
-  tree.file("a/b2/three", 300);
-  tree.file("none/deeper/four", 4000);
+  tree.files(
+      {{"top", 7}, {"a/one", 1}, {"a/b/two", 20}, {"a/b2/three", 300}, {"none/deeper/four", 4000}});
   std::string chain = "chain";
   for (int level = 0; level < 40; ++level) {
     chain += "/level";

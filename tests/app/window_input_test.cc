@@ -1016,12 +1016,12 @@ TEST_F(window_input_test, return_opens_ctrl_a_selects_all_and_f5_walks_again) {
 // what lies below them.
 TEST_F(window_input_test, row_tooltips_give_the_totals_with_the_subfolders) {
   const temp_tree tree;
-  tree.file("top", 1000);
-  tree.file("a/one", 1);
-  tree.file("a/b/two", 10);
-  tree.file("a/b/three", 100);
-  tree.file("empty/c/four", 2048);
-  tree.file("z/five", 5);
+  tree.files({{"top", 1000},
+              {"a/one", 1},
+              {"a/b/two", 10},
+              {"a/b/three", 100},
+              {"empty/c/four", 2048},
+              {"z/five", 5}});
   browse(tree.root());
   const std::map<std::string, std::string> expected = {
       {tree.root().native(), "with its subfolders: 6 files, 3.09 KB"},

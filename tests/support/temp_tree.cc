@@ -84,6 +84,12 @@ void temp_tree::file(std::string_view relative, std::uint64_t size) const {
   ASSERT_TRUE(out) << "cannot write " << relative;
 }
 
+void temp_tree::files(std::initializer_list<file_entry> table) const {
+  for (const file_entry& entry : table) {
+    file(entry.relative, entry.size);
+  }
+}
+
 std::error_code temp_tree::try_link(std::string_view relative, std::string_view target,
                                     bool to_folder) const {
   const fs::path target_path = path_of(target).is_absolute() ? path_of(target) : path(target);

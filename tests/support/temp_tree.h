@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -41,6 +42,12 @@ class temp_tree {
   // Makes the file relative, of size bytes (sparse where the system can),
   // and any missing folders above it.
   void file(std::string_view relative, std::uint64_t size = 0) const;
+  // Makes each file of a table of relative paths and sizes, as file() does.
+  struct file_entry {
+    std::string_view relative;
+    std::uint64_t size;
+  };
+  void files(std::initializer_list<file_entry> table) const;
   // Makes a link called relative to target: the entry of that relative path
   // in the tree, or, when target is absolute, target itself. to_folder says
   // that the target is a folder, which Windows' links record.
