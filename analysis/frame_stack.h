@@ -31,7 +31,8 @@ struct walk_frame {
 // The frames of one walker's piece of work, the bottom one (index 0) the
 // folder the work started from, the top one the folder it walks now.
 //
-// Invariants (check_invariants() asserts them in debug builds):
+// Invariants (check_invariants() asserts them wherever assertions are on:
+// debug builds and the sanitized one):
 // - Each frame above the bottom is the folder of the subfolder its frame
 //   below took last: frames[i + 1].folder == frames[i].subfolders[next - 1].
 // - No frame shallower than shallowest_pending() has subfolders left to
@@ -127,7 +128,7 @@ class frame_stack {
   // (the first half is what this walker opens next).
   void split_off(std::size_t index, walk_frame& task);
 
-  // Asserts the invariants above that can be checked (debug builds only).
+  // Asserts the invariants above that can be checked (when assertions are on).
   void check_invariants() const;
 
  private:

@@ -5,6 +5,9 @@ if(ANALYZER_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # Assertions on, whatever the build type: the sanitized suite is where CI
+  # checks the invariants the code asserts (frame_stack's among them).
+  add_compile_options(-UNDEBUG)
 endif()
 
 if(ANALYZER_TSAN)

@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,82 +19,11 @@
 #include "analysis/walk_hooks.h"
 #include "tests/analysis/held_walkers.h"
 #include "tests/analysis/scan_outcome.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/temp_tree.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The form of an absolute path that the system takes verbatim: on Windows
-// the "\\?\" form, which skips the trimming of trailing dots and spaces
-// from names; elsewhere the path itself.
-fs::path verbatim(fs::path path) {
-  if (fs::path::preferred_separator == '/') {
-    return path;
-  }
-  path.make_preferred();
-  fs::path prefixed(R"(\\?\)");
-  prefixed += path.native();
-  return prefixed;
-}
-
-// A temporary folder to make a tree in. Relative paths use '/'.
-class scoped_temp_tree {
- public:
-  const fs::path& root() const { return folder_.path(); }
-  fs::path path(std::string_view relative) const { return root() / path_of(relative); }
-
-  // The text the walk builds for relative when it starts at root's text.
-  std::string text(std::string_view relative = {}) const {
-    std::string result = text_of(root());
-    if (!relative.empty()) {
-      result += SEPARATOR;
-      std::string tail(relative);
-      std::replace(tail.begin(), tail.end(), '/', SEPARATOR);
-      result += tail;
-    }
-    return result;
-  }
-
-  // Makes the folder relative and any missing folders above it.
-  std::error_code try_folder(std::string_view relative) const {
-    std::error_code error;
-    for (std::size_t end = 0; end != std::string_view::npos && !error;) {
-      end = relative.find('/', end + 1);
-      fs::create_directory(verbatim(path(relative.substr(0, end))), error);
-    }
-    return error;
-  }
-
-  void folder(std::string_view relative) const {
-    const std::error_code error = try_folder(relative);
-    ASSERT_FALSE(error) << "cannot make " << relative << ": " << error.message();
-  }
-
-  void file(std::string_view relative, std::size_t size) const {
-    std::ofstream out(verbatim(path(relative)), std::ios::binary);
-    out << std::string(size, 'x');
-    out.close();
-    ASSERT_TRUE(out) << "cannot write " << relative;
-  }
-
-  // Makes a link called relative to target: the entry of that relative path
-  // in the tree, or, when target is absolute, target itself.
-  std::error_code try_link(std::string_view relative, std::string_view target,
-                           bool to_folder) const {
-    const fs::path target_path = path_of(target).is_absolute() ? path_of(target) : path(target);
-    std::error_code error;
-    if (to_folder) {
-      fs::create_directory_symlink(target_path, path(relative), error);
-    } else {
-      fs::create_symlink(target_path, path(relative), error);
-    }
-    return error;
-  }
-
- private:
-  temp_folder folder_;
-};
 
 struct expected_row {
   std::string relative;  // "" for the top folder
@@ -104,7 +32,7 @@ struct expected_row {
 };
 
 // Fails unless the rows are exactly these, in any order.
-void expect_rows(const scan_outcome& outcome, const scoped_temp_tree& tree,
+void expect_rows(const scan_outcome& outcome, const temp_tree& tree,
                  const std::vector<expected_row>& expected) {
   EXPECT_EQ(outcome.rows.size(), expected.size()) << describe(outcome);
   for (const expected_row& row : expected) {
@@ -142,18 +70,18 @@ void expect_subtree_together(const scan_outcome& outcome, const std::string& pat
 }
 
 TEST(folder_scan_portable, walk_order_counts_and_sizes) {
-  scoped_temp_tree tree;
+  temp_tree tree;
   tree.file("top.txt", 3);
   tree.file(".hidden", 0);
   tree.folder("a/x/deep");
   tree.folder("a/y");
   tree.folder("b/empty folder");
-  tree.file("a/x/one", 10);
-  tree.file("a/x/two", 0);
-  tree.file("a/x/deep/g", 5);
-  tree.file("a/y/empty 1", 0);
-  tree.file("a/y/empty 2", 0);
-  tree.file("b/h", 7);
+  tree.files({{"a/x/one", 10},
+              {"a/x/two", 0},
+              {"a/x/deep/g", 5},
+              {"a/y/empty 1", 0},
+              {"a/y/empty 2", 0},
+              {"b/h", 7}});
   tree.folder(".hidden folder");
   tree.file(".hidden folder/.dotfile", 11);
 
@@ -183,7 +111,7 @@ TEST(folder_scan_portable, walk_order_counts_and_sizes) {
 // is) gets no second one before the names below it. Windows takes '/' as
 // well as '\', also inside the text, which the rows keep as given.
 TEST(folder_scan_portable, separator_at_the_end_of_the_top_folder_is_not_doubled) {
-  scoped_temp_tree tree;
+  temp_tree tree;
   tree.folder("sub");
   tree.file("top file", 1);
   tree.file("sub/file", 2);
@@ -215,7 +143,7 @@ TEST(folder_scan_portable, separator_at_the_end_of_the_top_folder_is_not_doubled
 // UTF-8 path text in, the same UTF-8 out, for names outside ASCII, outside
 // the Basic Multilingual Plane (surrogate pairs in UTF-16) and at the top.
 TEST(folder_scan_portable, non_ascii_names_keep_their_text) {
-  scoped_temp_tree tree;
+  temp_tree tree;
   const std::string top =
       "donn\xC3\xA9"
       "es";                                                             // données
@@ -236,7 +164,7 @@ TEST(folder_scan_portable, non_ascii_names_keep_their_text) {
 // Windows trims a trailing dot or space from the last name of an ordinary
 // path, so entries with such names are found only through exact paths.
 TEST(folder_scan_portable, names_ending_in_a_dot_or_a_space) {
-  scoped_temp_tree tree;
+  temp_tree tree;
   for (const char* folder : {"dot.", "space "}) {
     if (const std::error_code error = tree.try_folder(folder)) {
       GTEST_SKIP() << "this platform cannot create a folder called \"" << folder
@@ -256,7 +184,7 @@ TEST(folder_scan_portable, names_ending_in_a_dot_or_a_space) {
 // folder on each side of the chain, so that in any listing order some are
 // walked after the chain, from ancestors the walk closed and must reopen.
 TEST(folder_scan_portable, deep_chain_beyond_max_path) {
-  scoped_temp_tree tree;
+  temp_tree tree;
   std::string chain;
   std::vector<expected_row> expected;
   for (int level = 0; level < 24; ++level) {
@@ -284,7 +212,7 @@ TEST(folder_scan_portable, deep_chain_beyond_max_path) {
 // A tree of a few hundred folders of random shape and sizes: several threads
 // give exactly the rows, order and totals of one thread, time after time.
 TEST(folder_scan_portable, parallel_walk_equals_one_thread_walk) {
-  scoped_temp_tree tree;
+  temp_tree tree;
   const random_tree_plan plan = plan_random_tree(20260311, 400, 0, 3, 3000);
   for (const std::string& folder : plan.folders) {
     tree.folder(folder);
@@ -305,7 +233,7 @@ TEST(folder_scan_portable, parallel_walk_equals_one_thread_walk) {
 // walked; a link to a file counts with its target's size, not the link's
 // own, also through another link; a link that leads nowhere counts, 0 bytes.
 TEST(folder_scan_portable, links_to_folders_and_files) {
-  scoped_temp_tree tree;
+  temp_tree tree;
   tree.folder("target/inner");
   tree.file("target/f", 5);
   tree.file("target/inner/g", 1);
@@ -336,7 +264,7 @@ TEST(folder_scan_portable, links_to_folders_and_files) {
 }
 
 TEST(folder_scan_portable, a_linked_top_folder_is_followed) {
-  scoped_temp_tree tree;
+  temp_tree tree;
   tree.folder("real");
   tree.file("real/f", 5);
   if (const std::error_code error = tree.try_link("alias", "real", true)) {
@@ -351,7 +279,7 @@ TEST(folder_scan_portable, a_linked_top_folder_is_followed) {
 // walkers are held so that, whenever the first one goes on, all others are
 // idle or held.
 TEST(folder_scan_portable, every_walker_takes_work_on_a_wide_tree) {
-  scoped_temp_tree tree;
+  temp_tree tree;
   for (int i = 0; i < 24; ++i) {
     const std::string name = "wide" + std::to_string(i);
     for (int j = 0; j < 4; ++j) {
@@ -374,7 +302,7 @@ TEST(folder_scan_portable, every_walker_takes_work_on_a_wide_tree) {
 // builds. The walkers that are handed work are held until the first one has
 // walked what it kept and waits for work, so that they must hand work on.
 TEST(folder_scan_portable, work_handed_over_twice_keeps_the_path_text) {
-  scoped_temp_tree tree;
+  temp_tree tree;
   std::vector<std::string> level = {""};
   for (int depth = 0; depth < 5; ++depth) {
     std::vector<std::string> below;
@@ -406,11 +334,13 @@ TEST(folder_scan_portable, work_handed_over_twice_keeps_the_path_text) {
 }
 
 // A folder of more files than one walker sizes alone, beside folders that
-// other walkers walk meanwhile: its files' sizes are queried by several
-// walkers, and its row, the rows' order and the totals are those of one
-// walker.
-TEST(folder_scan_portable, a_huge_folder_sized_by_several_walkers_gives_the_same_rows) {
-  scoped_temp_tree tree;
+// other walkers walk meanwhile, on 2 to 16 walkers and three times over:
+// its row, the rows' order and the totals are those of one walker, on every
+// platform's reader. Whether idle walkers help with its sizes is left to
+// timing here; folder_scan_test and listing_retry_test hold the walkers so
+// that they must.
+TEST(folder_scan_portable, a_huge_folder_among_others_gives_the_rows_of_one_walker) {
+  temp_tree tree;
   tree.folder("huge");
   for (int i = 0; i < 9000; ++i) {
     tree.file("huge/f" + std::to_string(i), static_cast<std::size_t>(i % 7));
@@ -432,7 +362,7 @@ TEST(folder_scan_portable, a_huge_folder_sized_by_several_walkers_gives_the_same
 // scan ends with every folder listed, every file and every byte, on one
 // walker and on several, with the same object used again.
 TEST(folder_scan_portable, progress_counts_every_folder_file_and_byte) {
-  scoped_temp_tree tree;
+  temp_tree tree;
   const random_tree_plan plan = plan_random_tree(20261217, 150, 0, 3, 3000);
   for (const std::string& folder : plan.folders) {
     tree.folder(folder);
@@ -506,7 +436,7 @@ TEST(folder_scan_portable, progress_counts_every_folder_file_and_byte) {
 // A top folder that cannot be opened (a file, nothing, no text) is a failed
 // scan, not an empty folder: the scan throws, naming the folder.
 TEST(folder_scan_portable, a_top_folder_that_cannot_be_opened_fails_the_scan) {
-  scoped_temp_tree tree;
+  temp_tree tree;
   tree.file("plain file", 3);
   for (unsigned threads : {1u, 2u}) {
     for (const std::string& path : {tree.text("plain file"), tree.text("missing"), std::string()}) {

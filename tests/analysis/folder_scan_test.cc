@@ -32,6 +32,7 @@
 #include "tests/analysis/scan_fixture.h"
 #include "tests/analysis/scan_outcome.h"
 #include "tests/support/child_process.h"
+#include "tests/support/temp_tree.h"
 
 namespace {
 
@@ -67,14 +68,14 @@ TEST(scan_folder, special_files_count_by_stat_and_never_block) {
   tree.fifo("special/pipe");
   tree.socket("special/sock");
   tree.file("special/plain", 9);
-  tree.link("special/to_pipe", "pipe");
+  tree.link("special/to_pipe", "special/pipe");
   // Opening the FIFO would wait for a writer forever; the child is killed
   // and the test fails if the scan blocks.
   const child_report report = run_in_child(
       [&tree] {
-        const scan_outcome outcome = scan(tree.root());
+        const scan_outcome outcome = scan(tree.text());
         scan_outcome expected;
-        expected.rows.add(tree.path("special"), {4, 9});
+        expected.rows.add(tree.text("special"), {4, 9});
         expected.totals = {4, 9};
         return compare(outcome, expected, "special files");
       },
@@ -107,15 +108,15 @@ TEST(scan_folder, unreadable_folders_and_unsizable_files_as_an_unprivileged_user
 
   const child_report report = run_in_child(
       [&tree]() -> child_report {
-        if (::access(tree.path("closed").c_str(), R_OK) == 0) {
+        if (::access(tree.text("closed").c_str(), R_OK) == 0) {
           return {child_report::kind::skipped, "permission bits do not apply to this user"};
         }
         scan_outcome expected;
-        expected.rows.add(tree.root(), {1, 1});
-        expected.rows.add(tree.path("listable"), {2, 0});
-        expected.rows.add(tree.path("open"), {1, 10});
+        expected.rows.add(tree.text(), {1, 1});
+        expected.rows.add(tree.text("listable"), {2, 0});
+        expected.rows.add(tree.text("open"), {1, 10});
         expected.totals = {4, 11};
-        scan_outcome actual = scan(tree.root());
+        scan_outcome actual = scan(tree.text());
         // Only the order of the top's subfolders is up to the listing.
         actual.rows = sorted_by_path(actual.rows, 1);
         child_report result = compare(actual, expected, "unreadable folders");
@@ -124,10 +125,10 @@ TEST(scan_folder, unreadable_folders_and_unsizable_files_as_an_unprivileged_user
         }
         // The chosen folder itself is no folder to skip: the scan fails.
         try {
-          scan(tree.path("unlistable_top"));
+          scan(tree.text("unlistable_top"));
         } catch (const std::system_error& error) {
           const std::string expected_text =
-              "cannot open folder \"" + tree.path("unlistable_top") + "\": Permission denied";
+              "cannot open folder \"" + tree.text("unlistable_top") + "\": Permission denied";
           return error.what() == expected_text
                      ? child_report{}
                      : child_report{child_report::kind::failed, error.what()};
@@ -144,12 +145,12 @@ TEST(dir_reader, sizing_a_file_that_vanished_after_the_listing_fails) {
   temp_tree tree;
   tree.file("stays", 5);
   tree.file("vanishes", 6);
-  const folder_handle folder = open_top_folder(tree.root());
+  const folder_handle folder = open_top_folder(tree.text());
   ASSERT_TRUE(folder.is_open());
   folder_listing listing;
   ASSERT_TRUE(list_folder(folder, &listing));
   ASSERT_EQ(listing.entries.size(), 2u);
-  ASSERT_EQ(::unlink(tree.path("vanishes").c_str()), 0);
+  ASSERT_EQ(::unlink(tree.text("vanishes").c_str()), 0);
   for (const listed_entry& entry : listing.entries) {
     EXPECT_EQ(entry.kind, entry_kind::file);
     const auto size = size_of_entry(folder, listing, entry);
@@ -188,7 +189,7 @@ TEST(scan_folder, deep_chain_beyond_path_max_with_few_descriptors) {
     ASSERT_EQ(::mkdirat(fd, "z_side", 0755), 0);
   });
   ASSERT_FALSE(::testing::Test::HasFailure());
-  const std::string deepest_path = tree.path(deepest);
+  const std::string deepest_path = tree.text(deepest);
   ASSERT_GT(deepest_path.size(), static_cast<std::size_t>(PATH_MAX));
 
   for (unsigned threads : {1u, 2u}) {
@@ -198,7 +199,7 @@ TEST(scan_folder, deep_chain_beyond_path_max_with_few_descriptors) {
           if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
             return {child_report::kind::failed, "setrlimit failed"};
           }
-          const scan_outcome outcome = scan(tree.path("chain"), threads);
+          const scan_outcome outcome = scan(tree.text("chain"), threads);
           if (outcome.totals.total_file_count != expected_files ||
               outcome.rows.size() != expected_files) {
             return {child_report::kind::failed,
@@ -234,12 +235,12 @@ TEST(scan_folder, leaves_no_descriptor_open) {
   tree.file("a/b/f", 1);
   tree.folder("c");
   tree.folder("c/empty");
-  tree.link("c/link", "../a");
+  tree.link("c/link", "a", true);
   tree.file("c/g", 2);
   const int before = open_descriptor_count();
   ASSERT_GT(before, 0);
   for (unsigned threads : {1u, 2u, 4u}) {
-    const scan_outcome outcome = scan(tree.root(), threads);
+    const scan_outcome outcome = scan(tree.text(), threads);
     EXPECT_EQ(outcome.totals.total_file_count, 2u);
     EXPECT_EQ(open_descriptor_count(), before) << threads << " thread(s)";
   }
@@ -297,7 +298,7 @@ TEST(scan_folder, a_low_descriptor_limit_loses_no_folder) {
   }
   make_chain_with_side_folders(tree);
   ASSERT_FALSE(::testing::Test::HasFailure());
-  const scan_outcome expected = scan(tree.root(), 1);
+  const scan_outcome expected = scan(tree.text(), 1);
   ASSERT_EQ(expected.rows.size(), 240u);  // 200 folders and 40 chain levels hold files
 
   struct limit_case {
@@ -319,7 +320,7 @@ TEST(scan_folder, a_low_descriptor_limit_loses_no_folder) {
             const std::vector<int> held =
                 c.free > 0 ? leave_free_descriptors(c.free + SANITIZER_DESCRIPTORS)
                            : std::vector<int>{};
-            const scan_outcome actual = scan(tree.root(), threads);
+            const scan_outcome actual = scan(tree.text(), threads);
             for (const int fd : held) {
               ::close(fd);
             }
@@ -426,7 +427,7 @@ TEST(scan_folder, folder_opens_grow_with_the_folders_on_a_deep_chain) {
   open_counter opens;
   for (unsigned threads : {1u, 2u, 4u}) {
     opens.reset();
-    const scan_outcome outcome = scan(tree.path("chain"), threads);
+    const scan_outcome outcome = scan(tree.text("chain"), threads);
     EXPECT_EQ(outcome.rows.size(), static_cast<std::size_t>(DEPTH)) << threads << " thread(s)";
     EXPECT_EQ(opens.of(walk_step::open_subfolder), FOLDERS - 1) << threads << " thread(s)";
     EXPECT_LE(opens.total(), 2 * FOLDERS)
@@ -448,10 +449,10 @@ std::string side_folder_name(const temp_tree& tree, bool listed_before) {
     tree.folder(probe);
     tree.folder(probe + "/" + candidate);
     tree.folder(probe + "/c");
-    const folder_handle folder = open_top_folder(tree.path(probe));
+    const folder_handle folder = open_top_folder(tree.text(probe));
     folder_listing listing;
     if (!list_folder(folder, &listing) || listing.entries.size() != 2) {
-      ADD_FAILURE() << "cannot list " << tree.path(probe);
+      ADD_FAILURE() << "cannot list " << tree.text(probe);
       return "";
     }
     if ((listing.name(listing.entries.front()) == candidate) == listed_before) {
@@ -482,16 +483,18 @@ TEST(scan_folder, a_chain_is_not_handed_over_at_every_level) {
     ::close(file);
   });
   ASSERT_FALSE(::testing::Test::HasFailure());
-  const scan_outcome expected = scan(tree.path("chain"), 1);
+  const scan_outcome expected = scan(tree.text("chain"), 1);
   ASSERT_EQ(expected.rows.size(), static_cast<std::size_t>(DEPTH));
 
   open_counter opens;
-  for (unsigned threads : {2u, 8u}) {
-    opens.reset();
-    EXPECT_EQ(scan(tree.path("chain"), threads), expected) << threads << " thread(s)";
-    EXPECT_LE(opens.of(walk_step::duplicate), static_cast<std::uint64_t>(DEPTH / 100))
-        << threads << " thread(s): hand-overs";
-  }
+  expect_one_walker_rows(
+      tree.text("chain"), expected, {2u, 8u}, 1,
+      {.before = [&](unsigned) { opens.reset(); },
+       .after =
+           [&](unsigned threads) {
+             EXPECT_LE(opens.of(walk_step::duplicate), static_cast<std::uint64_t>(DEPTH / 100))
+                 << threads << " thread(s): hand-overs";
+           }});
 }
 
 // A folder that can be listed but not searched (mode 0644, as chmod -R 644
@@ -516,10 +519,10 @@ TEST(scan_folder, an_unsearchable_folder_loses_no_sibling_under_any_budget) {
 
   const child_report report = run_in_child(
       [&tree]() -> child_report {
-        if (::access(tree.path("p/b/sub").c_str(), F_OK) == 0) {
+        if (::access(tree.text("p/b/sub").c_str(), F_OK) == 0) {
           return {child_report::kind::skipped, "permission bits do not apply to this user"};
         }
-        const scan_outcome expected = scan(tree.path("p"), 1);
+        const scan_outcome expected = scan(tree.text("p"), 1);
         if (expected.rows.size() != 16) {
           return {child_report::kind::failed, "unlimited walk:\n" + describe(expected)};
         }
@@ -541,7 +544,7 @@ TEST(scan_folder, an_unsearchable_folder_loses_no_sibling_under_any_budget) {
                     }
                     scan_outcome actual;
                     try {
-                      actual.totals = scan_folder(tree.path("p"), actual.rows, options);
+                      actual.totals = scan_folder(tree.text("p"), actual.rows, options);
                     } catch (const std::system_error& error) {
                       // A visible failure is allowed only where the limit
                       // leaves a walker fewer than its three descriptors.
@@ -565,7 +568,7 @@ TEST(scan_folder, an_unsearchable_folder_loses_no_sibling_under_any_budget) {
 
 // The folder renamed into place of one that the walk is below.
 void put_folder(const temp_tree& tree, const std::string& from, const std::string& to) {
-  EXPECT_EQ(::rename(tree.path(from).c_str(), tree.path(to).c_str()), 0)
+  EXPECT_EQ(::rename(tree.text(from).c_str(), tree.text(to).c_str()), 0)
       << from << " -> " << to << ": " << std::strerror(errno);
 }
 
@@ -615,7 +618,7 @@ TEST(scan_folder, a_folder_swapped_during_the_walk_is_skipped_with_what_is_left_
         tree.folder(std::string("top/a/") + side);
         tree.file(std::string("top/a/") + side + "/f", 1);
       }
-      const folder_handle a = open_top_folder(tree.path("top/a"));
+      const folder_handle a = open_top_folder(tree.text("top/a"));
       folder_listing listing;
       ASSERT_TRUE(list_folder(a, &listing));
       const std::string first(listing.name(listing.entries.front()));
@@ -651,12 +654,12 @@ TEST(scan_folder, a_folder_swapped_during_the_walk_is_skipped_with_what_is_left_
       at = "..";
       step = walk_step::open_parent;
     }
-    const scan_outcome unchanged = scan(tree.path("top"), 1);
+    const scan_outcome unchanged = scan(tree.text("top"), 1);
     scan_outcome expected;
     for (const folder_row& row : unchanged.rows) {
       bool lost = false;
       for (const std::string& gone : left) {
-        lost = lost || row.path() == tree.path(swapped + "/" + gone);
+        lost = lost || row.path() == tree.text(swapped + "/" + gone);
       }
       if (!lost) {
         expected.rows.add(row.path(), row.result);
@@ -692,7 +695,7 @@ TEST(scan_folder, a_folder_swapped_during_the_walk_is_skipped_with_what_is_left_
     set_walk_observer(&observer);
     scan_outcome actual;
     try {
-      actual.totals = scan_folder(tree.path("top"), actual.rows, options);
+      actual.totals = scan_folder(tree.text("top"), actual.rows, options);
     } catch (const std::system_error& error) {
       ADD_FAILURE() << c.what << ": " << error.what();
     }
@@ -761,17 +764,17 @@ TEST(scan_folder, sums_past_two_to_the_64_do_not_wrap) {
     }
   }
   const byte_sum largest = static_cast<byte_sum>(LARGEST);
-  for (unsigned threads : {1u, 2u}) {
-    scan_outcome outcome = scan(tree.path(), threads);
-    outcome.rows = sorted_by_path(outcome.rows, 0);
-    scan_outcome expected;
-    expected.rows.add(tree.path() + "/three", {3, 3 * largest});
-    expected.rows.add(tree.path() + "/two", {2, 2 * largest});
-    expected.totals = {5, 5 * largest};
-    EXPECT_EQ(outcome, expected) << threads << " thread(s)\n" << describe(outcome);
-    EXPECT_EQ(byte_sum_text(outcome.totals.total_size), "46116860184273879035");
-    EXPECT_EQ(format_size(outcome.rows.front().result.total_size), "24.0 EB");
-  }
+  const scan_outcome one_walker = scan(tree.path(), 1);
+  scan_outcome outcome = one_walker;
+  outcome.rows = sorted_by_path(outcome.rows, 0);
+  scan_outcome expected;
+  expected.rows.add(tree.path() + "/three", {3, 3 * largest});
+  expected.rows.add(tree.path() + "/two", {2, 2 * largest});
+  expected.totals = {5, 5 * largest};
+  EXPECT_EQ(outcome, expected) << describe(outcome);
+  EXPECT_EQ(byte_sum_text(outcome.totals.total_size), "46116860184273879035");
+  EXPECT_EQ(format_size(outcome.rows.front().result.total_size), "24.0 EB");
+  expect_one_walker_rows(tree.path(), one_walker, {2u});
 }
 
 // A folder of more files than one walker sizes alone, whose batches each sum
@@ -836,7 +839,7 @@ TEST(scan_folder, a_folder_left_unopened_for_want_of_descriptors_fails_the_scan)
           std::string failure;
           scan_outcome outcome;
           try {
-            outcome = scan(tree.root(), threads);
+            outcome = scan(tree.text(), threads);
           } catch (const std::system_error& error) {
             failure = error.what();
           }
@@ -844,7 +847,7 @@ TEST(scan_folder, a_folder_left_unopened_for_want_of_descriptors_fails_the_scan)
             ::close(fd);
           }
           const std::string expected =
-              "cannot open folder \"" + tree.path("only") + "\": Too many open files";
+              "cannot open folder \"" + tree.text("only") + "\": Too many open files";
           if (failure == expected) {
             return {};
           }
@@ -905,7 +908,7 @@ TEST(scan_folder, the_open_folder_budget_bounds_the_descriptors_held) {
   temp_tree tree;
   make_deep_and_wide_tree(tree);
   ASSERT_FALSE(::testing::Test::HasFailure());
-  const scan_outcome expected = scan(tree.root(), 1);
+  const scan_outcome expected = scan(tree.text(), 1);
   for (const std::size_t budget : {3u, 5u, 8u, 40u}) {
     for (const unsigned threads : {1u, 2u, 4u}) {
       scan_options options = with_threads(threads);
@@ -914,7 +917,7 @@ TEST(scan_folder, the_open_folder_budget_bounds_the_descriptors_held) {
       int peak = 0;
       {
         const open_descriptor_peak descriptors;
-        outcome.totals = scan_folder(tree.root(), outcome.rows, options);
+        outcome.totals = scan_folder(tree.text(), outcome.rows, options);
         peak = descriptors.peak();
       }
       const std::string what =
@@ -938,7 +941,7 @@ TEST(scan_folder, a_cancelled_scan_stops_closes_every_folder_and_throws) {
   temp_tree tree;
   make_deep_and_wide_tree(tree);
   ASSERT_FALSE(::testing::Test::HasFailure());
-  const scan_outcome expected = scan(tree.root(), 1);
+  const scan_outcome expected = scan(tree.text(), 1);
   const int before = open_descriptor_count();
   ASSERT_GT(before, 0);
 
@@ -977,7 +980,7 @@ TEST(scan_folder, a_cancelled_scan_stops_closes_every_folder_and_throws) {
       folder_row_list rows;
       bool cancelled = false;
       try {
-        scan_folder(tree.root(), rows, options);
+        scan_folder(tree.text(), rows, options);
       } catch (const scan_cancelled&) {
         cancelled = true;
       } catch (const std::exception& error) {
@@ -995,7 +998,7 @@ TEST(scan_folder, a_cancelled_scan_stops_closes_every_folder_and_throws) {
       if (c.occurrence == 0) {
         EXPECT_EQ(opens_after.load(), 0) << what;
       }
-      EXPECT_EQ(scan(tree.root(), threads), expected) << what << ": the scan after it";
+      EXPECT_EQ(scan(tree.text(), threads), expected) << what << ": the scan after it";
     }
   }
 }
@@ -1006,7 +1009,7 @@ TEST(scan_folder, by_default_the_walk_holds_half_of_the_descriptor_limit) {
   temp_tree tree;
   make_deep_and_wide_tree(tree);
   ASSERT_FALSE(::testing::Test::HasFailure());
-  const scan_outcome expected = scan(tree.root(), 1);
+  const scan_outcome expected = scan(tree.text(), 1);
   for (const unsigned threads : {1u, 2u}) {
     const child_report report = run_in_child(
         [&]() -> child_report {
@@ -1015,7 +1018,7 @@ TEST(scan_folder, by_default_the_walk_holds_half_of_the_descriptor_limit) {
             return {child_report::kind::failed, "setrlimit failed"};
           }
           const open_descriptor_peak descriptors;
-          const scan_outcome outcome = scan(tree.root(), threads);
+          const scan_outcome outcome = scan(tree.text(), threads);
           const std::string what = std::to_string(threads) + " thread(s)";
           if (descriptors.peak() > 12) {
             return {child_report::kind::failed,

@@ -23,8 +23,8 @@
 
 #include "analysis/folder_scan.h"
 #include "tests/analysis/held_walkers.h"
-#include "tests/analysis/scan_fixture.h"
 #include "tests/analysis/scan_outcome.h"
+#include "tests/support/temp_tree.h"
 
 namespace {
 
@@ -95,16 +95,18 @@ TEST(listing_retry, a_listing_tried_again_starts_from_the_first_entry) {
   make_tree(tree);
   ASSERT_FALSE(::testing::Test::HasFailure());
   fail_batch(0, 0);
-  const scan_outcome expected = scan(tree.root(), 1);
+  const scan_outcome expected = scan(tree.text(), 1);
   ASSERT_EQ(expected.totals.total_file_count, 7000u);
-  for (const unsigned threads : {1u, 2u}) {
-    for (int batch = 1; batch <= 8; ++batch) {
-      fail_batch(batch, ENOMEM);
-      const scan_outcome outcome = scan(tree.root(), threads);
-      EXPECT_EQ(failing_batch.load(), 0) << "batch " << batch << " was never read";
-      EXPECT_EQ(outcome, expected) << "batch " << batch << " failed, " << threads << " thread(s):\n"
-                                   << describe(outcome);
-    }
+  for (int batch = 1; batch <= 8; ++batch) {
+    SCOPED_TRACE("batch " + std::to_string(batch) + " failed");
+    expect_one_walker_rows(tree.text(), expected, {1u, 2u}, 1,
+                           {.before = [&](unsigned) { fail_batch(batch, ENOMEM); },
+                            .after =
+                                [&](unsigned threads) {
+                                  EXPECT_EQ(failing_batch.load(), 0)
+                                      << "batch " << batch << " was never read, " << threads
+                                      << " thread(s)";
+                                }});
   }
   fail_batch(0, 0);
 }
@@ -117,22 +119,22 @@ TEST(listing_retry, a_listing_that_fails_for_good) {
   ASSERT_FALSE(::testing::Test::HasFailure());
   // The batches of the top folder, its end read included, come first.
   fail_batch(0, 0);
-  scan(tree.root(), 1);
+  scan(tree.text(), 1);
   const int all_batches = batches.load();
   fail_batch(0, 0);
-  scan(tree.path("sub"), 1);
+  scan(tree.text("sub"), 1);
   const int first_of_sub = all_batches - batches.load() + 1;
   for (const unsigned threads : {1u, 2u}) {
     fail_batch(2, EIO);
     try {
-      scan(tree.root(), threads);
+      scan(tree.text(), threads);
       ADD_FAILURE() << threads << " thread(s): no failure";
     } catch (const std::system_error& error) {
       EXPECT_EQ(std::string(error.what()),
-                "cannot list folder \"" + tree.root() + "\": Input/output error");
+                "cannot list folder \"" + tree.text() + "\": Input/output error");
     }
     fail_batch(first_of_sub, EIO);
-    const scan_outcome outcome = scan(tree.root(), threads);
+    const scan_outcome outcome = scan(tree.text(), threads);
     EXPECT_EQ(outcome.totals.total_file_count, 5000u) << describe(outcome);
     EXPECT_EQ(outcome.rows.size(), 1u) << describe(outcome);
   }
@@ -148,14 +150,14 @@ TEST(huge_folder, its_sizes_are_queried_by_several_walkers) {
   for (int i = 0; i < 12000; ++i) {
     tree.file(std::to_string(i) + ".f", static_cast<std::uint64_t>(i));
   }
-  const scan_outcome expected = scan(tree.root(), 1);
+  const scan_outcome expected = scan(tree.text(), 1);
   ASSERT_EQ(expected.totals.total_size, byte_sum{11999} * 12000 / 2);
   sizing_threads.clear();
   noting_threads = true;
   scan_outcome outcome;
   {
     const held_walkers held(4);
-    outcome = scan(tree.root(), 4);
+    outcome = scan(tree.text(), 4);
   }
   noting_threads = false;
   EXPECT_EQ(outcome, expected);

@@ -58,15 +58,6 @@ void reference_visit(const fs::path& folder, const std::string& text, scan_outco
 
 }  // namespace
 
-std::string text_of(const fs::path& path) {
-  const std::u8string text = path.u8string();
-  return {text.begin(), text.end()};
-}
-
-fs::path path_of(std::string_view text) {
-  return {std::u8string(text.begin(), text.end())};
-}
-
 scan_options with_threads(unsigned threads) {
   scan_options options;
   options.threads = threads;
@@ -102,10 +93,17 @@ folder_row_list sorted_by_path(const folder_row_list& rows, std::size_t first) {
 }
 
 void expect_one_walker_rows(const std::string& folder, const scan_outcome& one_walker,
-                            std::initializer_list<unsigned> walkers, int rounds) {
+                            std::initializer_list<unsigned> walkers, int rounds,
+                            const around_each_scan& around) {
   for (int round = 0; round < rounds; ++round) {
     for (const unsigned threads : walkers) {
+      if (around.before) {
+        around.before(threads);
+      }
       const scan_outcome outcome = scan(folder, threads);
+      if (around.after) {
+        around.after(threads);
+      }
       EXPECT_TRUE(outcome == one_walker)
           << folder << ": " << threads << " walker(s), round " << round << ":\n"
           << describe(outcome) << "one walker:\n"

@@ -4,21 +4,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "analysis/folder_scan.h"
-
-// The separator the walk puts between a folder and a name.
-inline constexpr char SEPARATOR = static_cast<char>(std::filesystem::path::preferred_separator);
-
-// Path texts are UTF-8 on Windows and the file system's own bytes elsewhere,
-// which is what the UTF-8 forms of a path give on each: the text of path, and
-// the path of text.
-std::string text_of(const std::filesystem::path& path);
-std::filesystem::path path_of(std::string_view text);
+#include "tests/support/temp_tree.h"  // SEPARATOR, text_of, path_of
 
 // The rows and totals of one scan.
 struct scan_outcome {
@@ -33,11 +26,20 @@ scan_outcome scan(const std::string& folder, unsigned threads = 1);
 // The default options with the given number of walkers.
 scan_options with_threads(unsigned threads);
 
+// What a test does around each scan of expect_one_walker_rows, given the
+// number of walkers: before it (to arm a fault, to reset a count) and after
+// it (to check what that scan did).
+struct around_each_scan {
+  std::function<void(unsigned walkers)> before;
+  std::function<void(unsigned walkers)> after;
+};
+
 // Fails the test unless a scan of folder on each number of walkers, rounds
 // times over, gives one_walker (the rows, their order and the totals of the
 // one-walker scan) exactly.
 void expect_one_walker_rows(const std::string& folder, const scan_outcome& one_walker,
-                            std::initializer_list<unsigned> walkers, int rounds = 1);
+                            std::initializer_list<unsigned> walkers, int rounds = 1,
+                            const around_each_scan& around = {});
 
 // The walk done the obvious way with std::filesystem, recursively, in the
 // order the listing gives: what the scan must produce on trees of moderate

@@ -5,26 +5,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <system_error>
 #include <thread>
 
 #include "app/tcl_objects.h"
 
 namespace fs = std::filesystem;
-
-fs::path scratch_tree::add_folder(const std::string& relative) const {
-  fs::path folder = path() / relative;
-  fs::create_directories(folder);
-  return folder;
-}
-
-void scratch_tree::add_file(const std::string& relative, std::size_t size) const {
-  fs::create_directories((path() / relative).parent_path());
-  std::ofstream file(path() / relative, std::ios::binary);
-  file << std::string(size, 'x');
-  if (!file) throw std::runtime_error("cannot write " + relative);
-}
 
 void gui_test::SetUpTestSuite() {
   static bool found = false;
@@ -37,7 +23,7 @@ void gui_test::SetUpTestSuite() {
 void gui_test::SetUp() {
   // The close request writes the settings file into the current folder.
   previous_cwd = fs::current_path();
-  fs::current_path(cwd.path());
+  fs::current_path(cwd.root());
 
   rebuild_window(SCALING_96_DPI);
 }

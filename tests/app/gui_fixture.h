@@ -12,16 +12,7 @@
 #include <vector>
 
 #include "app/main_window.h"
-#include "tests/support/temp_folder.h"
-
-// A temporary folder for a test's tree, removed with everything in it at the
-// end of its life.
-struct scratch_tree : temp_folder {
-  // Creates the folder relative (and its parents) below path(); returns its full path.
-  std::filesystem::path add_folder(const std::string& relative) const;
-  // Creates the file relative below path() with size bytes.
-  void add_file(const std::string& relative, std::size_t size) const;
-};
+#include "tests/support/temp_tree.h"
 
 // Builds the main window in a new interpreter, in a temporary current
 // folder, on a display of 96 dpi (tk scaling 4/3), with tk_chooseDirectory
@@ -67,6 +58,6 @@ class gui_test : public ::testing::Test {
   Tcl_Interp* interp = nullptr;
   main_window* window = nullptr;
   std::filesystem::path previous_cwd;
-  scratch_tree cwd;  // the current folder during the test
+  temp_tree cwd;  // the current folder during the test
   std::atomic<bool> script_ran{false};
 };

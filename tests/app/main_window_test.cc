@@ -31,14 +31,10 @@ using rows_type = std::vector<std::vector<std::string>>;
 
 namespace {
 
-std::string text_of(const fs::path& path) {
-  return path.native();
-}
-
 // The folder itself with a file of 10 bytes, and a/ with one of 1 byte.
-void add_two_folders_with_files(const scratch_tree& tree) {
-  tree.add_file("top", 10);
-  tree.add_file("a/one", 1);
+void add_two_folders_with_files(const temp_tree& tree) {
+  tree.file("top", 10);
+  tree.file("a/one", 1);
 }
 
 }  // namespace
@@ -134,20 +130,20 @@ TEST_F(gui_test, start_up_builds_every_widget_with_its_options_in_packing_order)
 }
 
 TEST_F(gui_test, browse_sets_labels_and_lists_folders_with_files_in_walk_order) {
-  const scratch_tree tree;
-  tree.add_file("top.txt", 100);
-  tree.add_folder("sub/empty/deep");
-  tree.add_file("sub/one.bin", 2000);
-  tree.add_file("sub/two.bin", 1);
-  tree.add_file("sub/empty/deep/big.bin", 3 * 1024 * 1024 + 1);
-  tree.add_folder("sub/empty/deep/no files here");
+  const temp_tree tree;
+  tree.file("top.txt", 100);
+  tree.folder("sub/empty/deep");
+  tree.file("sub/one.bin", 2000);
+  tree.file("sub/two.bin", 1);
+  tree.file("sub/empty/deep/big.bin", 3 * 1024 * 1024 + 1);
+  tree.folder("sub/empty/deep/no files here");
 
-  browse(tree.path());
+  browse(tree.root());
 
   EXPECT_EQ(label_text(window->total_file_count_label), "Total file count: 4");
   EXPECT_EQ(label_text(window->total_size_label),
             "Total size: " + format_size(100 + 2000 + 1 + 3 * 1024 * 1024 + 1));
-  const std::string top = text_of(tree.path());
+  const std::string top = text_of(tree.root());
   EXPECT_EQ(rows(), (rows_type{{top, "1", format_size(100)},
                                {top + "/sub", "2", format_size(2001)},
                                {top + "/sub/empty/deep", "1", format_size(3 * 1024 * 1024 + 1)}}));
@@ -156,9 +152,9 @@ TEST_F(gui_test, browse_sets_labels_and_lists_folders_with_files_in_walk_order) 
 }
 
 TEST_F(gui_test, cancelled_chooser_keeps_rows_labels_and_results) {
-  const scratch_tree tree;
-  tree.add_file("a.txt", 10);
-  browse(tree.path());
+  const temp_tree tree;
+  tree.file("a.txt", 10);
+  browse(tree.root());
   const auto rows_before = rows();
   const auto results_before = window->table.directory_results.size();
   ASSERT_EQ(rows_before.size(), 1U);
@@ -179,15 +175,15 @@ TEST_F(gui_test, cancel_before_any_browse_leaves_the_window_empty) {
 }
 
 TEST_F(gui_test, tree_without_files_gives_zero_totals_and_empties_the_table) {
-  const scratch_tree full;
-  full.add_file("a.txt", 10);
-  browse(full.path());
+  const temp_tree full;
+  full.file("a.txt", 10);
+  browse(full.root());
   ASSERT_EQ(rows().size(), 1U);
 
-  const scratch_tree empty;
-  empty.add_folder("x/y");
-  empty.add_folder("z");
-  browse(empty.path());
+  const temp_tree empty;
+  empty.folder("x/y");
+  empty.folder("z");
+  browse(empty.root());
 
   EXPECT_EQ(label_text(window->total_file_count_label), "Total file count: 0");
   EXPECT_EQ(label_text(window->total_size_label), "Total size: 0 Bytes");
@@ -195,18 +191,13 @@ TEST_F(gui_test, tree_without_files_gives_zero_totals_and_empties_the_table) {
 }
 
 TEST_F(gui_test, second_browse_after_a_sort_is_in_walk_order_and_keeps_heading_directions) {
-  const scratch_tree tree;
-  tree.add_file("a", 1);
-  tree.add_file("m/a", 1);
-  tree.add_file("m/b", 1);
-  tree.add_file("m/c", 1);
-  tree.add_file("m/z/a", 1);
-  tree.add_file("m/z/b", 1);
-  const std::string top = text_of(tree.path());
+  const temp_tree tree;
+  tree.files({{"a", 1}, {"m/a", 1}, {"m/b", 1}, {"m/c", 1}, {"m/z/a", 1}, {"m/z/b", 1}});
+  const std::string top = text_of(tree.root());
   const rows_type walk_order = {{top, "1", format_size(1)},
                                 {top + "/m", "3", format_size(3)},
                                 {top + "/m/z", "2", format_size(2)}};
-  browse(tree.path());
+  browse(tree.root());
   ASSERT_EQ(rows(), walk_order);
 
   click_heading("File Count");  // ascending: top, m/z, m
@@ -216,7 +207,7 @@ TEST_F(gui_test, second_browse_after_a_sort_is_in_walk_order_and_keeps_heading_d
   click_heading("Folder");      // descending: m/z, m, top
   ASSERT_NE(rows(), walk_order);
 
-  browse(tree.path());
+  browse(tree.root());
   EXPECT_EQ(rows(), walk_order);
   // The directions go on from where they were: File Count and Folder, each
   // clicked twice, sort ascending; Total Size sorts descending after a
@@ -224,19 +215,19 @@ TEST_F(gui_test, second_browse_after_a_sort_is_in_walk_order_and_keeps_heading_d
   const rows_type count_ascending = {walk_order[0], walk_order[2], walk_order[1]};
   click_heading("File Count");
   EXPECT_EQ(rows(), count_ascending);
-  browse(tree.path());
+  browse(tree.root());
   click_heading("Folder");
   EXPECT_EQ(rows(), walk_order);
   click_heading("Total Size");
   EXPECT_EQ(rows(), count_ascending);
-  browse(tree.path());
+  browse(tree.root());
   EXPECT_EQ(rows(), walk_order);
   click_heading("Total Size");
   EXPECT_EQ(rows(), (rows_type{walk_order[1], walk_order[2], walk_order[0]}));
 }
 
 TEST_F(gui_test, awkward_path_texts_show_verbatim) {
-  const scratch_tree base;
+  const temp_tree base;
   // Each folder holds one file and the next one, so the walk order is fixed.
   // Only a control character shows as an escape, so that the row is one line.
   const std::vector<std::pair<std::string, std::string>> names = {{"-lead {open", "-lead {open"},
@@ -253,15 +244,15 @@ TEST_F(gui_test, awkward_path_texts_show_verbatim) {
   std::string relative;
   for (const auto& [name, shown] : names) {
     relative += (relative.empty() ? "" : "/") + name;
-    base.add_folder(relative);
-    base.add_file(relative + "/f", 7);
+    base.folder(relative);
+    base.file(relative + "/f", 7);
   }
-  const fs::path chosen = base.path() / names.front().first;
+  const fs::path chosen = base.root() / names.front().first;
 
   browse(chosen);
 
   rows_type expected;
-  std::string path = text_of(base.path());
+  std::string path = text_of(base.root());
   for (const auto& [name, shown] : names) {
     path += "/" + shown;
     expected.push_back({path, "1", format_size(7)});
@@ -276,16 +267,16 @@ TEST_F(gui_test, names_show_as_utf8_in_any_locale_and_undecodable_bytes_keep_the
   for (const char* encoding : {"iso8859-1", "utf-8"}) {
     SCOPED_TRACE(encoding);
     const scoped_system_encoding guard(encoding);
-    const scratch_tree base;
+    const temp_tree base;
     const std::string root_name = "caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC";
-    base.add_folder(root_name + "/bad\xFF\xFE name/ok \xF0\x9F\x93\x81");
-    base.add_file(root_name + "/a", 3);
-    base.add_file(root_name + "/bad\xFF\xFE name/b", 5);
-    base.add_file(root_name + "/bad\xFF\xFE name/c", 6);
-    base.add_file(root_name + "/bad\xFF\xFE name/ok \xF0\x9F\x93\x81/d", 9);
+    base.folder(root_name + "/bad\xFF\xFE name/ok \xF0\x9F\x93\x81");
+    base.file(root_name + "/a", 3);
+    base.file(root_name + "/bad\xFF\xFE name/b", 5);
+    base.file(root_name + "/bad\xFF\xFE name/c", 6);
+    base.file(root_name + "/bad\xFF\xFE name/ok \xF0\x9F\x93\x81/d", 9);
 
     // The chooser lists folders the way Tcl decodes names: with the system encoding.
-    Tcl_SetVar2Ex(interp, "test_base", nullptr, text_obj(base.path().native()), TCL_GLOBAL_ONLY);
+    Tcl_SetVar2Ex(interp, "test_base", nullptr, text_obj(base.root().native()), TCL_GLOBAL_ONLY);
     ASSERT_EQ(
         Tcl_Eval(
             interp,
@@ -293,7 +284,7 @@ TEST_F(gui_test, names_show_as_utf8_in_any_locale_and_undecodable_bytes_keep_the
         TCL_OK);
     browse(std::string_view("unused"));
 
-    const std::string top = text_of(base.path()) + "/" + root_name;
+    const std::string top = text_of(base.root()) + "/" + root_name;
     EXPECT_EQ(rows(),
               (rows_type{{top, "1", format_size(3)},
                          {top + "/bad\\xFF\\xFE name", "2", format_size(11)},
@@ -333,16 +324,16 @@ TEST_F(gui_test, a_folder_picked_in_the_chooser_is_scanned_whatever_its_name_and
   for (const char* encoding : {"utf-8", "iso8859-1"}) {
     SCOPED_TRACE(encoding);
     const scoped_system_encoding guard(encoding);
-    const scratch_tree base;
+    const temp_tree base;
     const std::string name = "caf\xE9\x80\xFF";
-    base.add_file(name + "/a", 3);
-    base.add_file(name + "/b", 200);
-    Tcl_SetVar2Ex(interp, "test_base", nullptr, text_obj(base.path().native()), TCL_GLOBAL_ONLY);
+    base.file(name + "/a", 3);
+    base.file(name + "/b", 200);
+    Tcl_SetVar2Ex(interp, "test_base", nullptr, text_obj(base.root().native()), TCL_GLOBAL_ONLY);
     browse(std::string_view("unused"));
     eval({"destroy", ".__tk_choosedir"});
 
     EXPECT_EQ(rows(),
-              (rows_type{{text_of(base.path()) + "/caf\\xE9\\x80\\xFF", "2", format_size(203)}}));
+              (rows_type{{text_of(base.root()) + "/caf\\xE9\\x80\\xFF", "2", format_size(203)}}));
   }
 }
 
@@ -366,7 +357,7 @@ TEST_F(gui_test, close_request_saves_the_geometry_and_destroys_the_window) {
   ASSERT_EQ(Tcl_EvalObjEx(interp, close_script.get(), TCL_EVAL_GLOBAL), TCL_OK)
       << Tcl_GetStringResult(interp);
   EXPECT_EQ(Tk_MainWindow(interp), nullptr);
-  std::ifstream file(cwd.path() / "gui_settings.json");
+  std::ifstream file(cwd.root() / "gui_settings.json");
   ASSERT_TRUE(file) << "no settings file";
   std::string saved;
   std::getline(file, saved);
@@ -421,7 +412,7 @@ TEST_F(gui_test, close_request_takes_the_window_off_the_screen_before_destroying
       << Tcl_GetStringResult(interp);
   EXPECT_EQ(viewable_at_destroy, 0) << "still on the screen when destroy began";
   EXPECT_EQ(Tk_MainWindow(interp), nullptr);
-  std::ifstream file(cwd.path() / "gui_settings.json");
+  std::ifstream file(cwd.root() / "gui_settings.json");
   std::string saved;
   std::getline(file, saved);
   EXPECT_EQ(saved, R"({"width": 640, "height": 480, "x": 30, "y": 40})");
@@ -429,7 +420,7 @@ TEST_F(gui_test, close_request_takes_the_window_off_the_screen_before_destroying
 
 TEST_F(gui_test, close_request_destroys_the_window_even_when_the_save_fails) {
   // A current folder that no longer exists cannot take the settings file.
-  fs::remove_all(cwd.path());
+  fs::remove_all(cwd.root());
   testing::internal::CaptureStdout();
   const tcl_ref close_script(
       Tcl_NewStringObj(eval({"wm", "protocol", ".", "WM_DELETE_WINDOW"}).c_str(), -1));
@@ -451,9 +442,9 @@ TEST_F(gui_test, chooser_is_opened_without_options) {
 // While the walk runs, the window shows no stale totals above an empty table,
 // only which folder it walks.
 TEST_F(gui_test, labels_say_what_is_walked_and_rows_are_blank_while_the_scan_runs) {
-  const scratch_tree tree;
-  tree.add_file("a.txt", 10);
-  browse(tree.path());
+  const temp_tree tree;
+  tree.file("a.txt", 10);
+  browse(tree.root());
   ASSERT_EQ(label_text(window->total_file_count_label), "Total file count: 1");
 
   run_during_next_walk(
@@ -461,9 +452,9 @@ TEST_F(gui_test, labels_say_what_is_walked_and_rows_are_blank_while_the_scan_run
       "set ::size_during [.total_size_label cget -text]\n"
       "set ::rows_during [llength [.table_frame.treeview children {}]]\n"
       "set ::cursor_during [. cget -cursor]");
-  browse(tree.path());
+  browse(tree.root());
   // One fixed line in the totals' place names the folder being walked.
-  EXPECT_EQ(eval({"set", "::count_during"}), WALK_LINE_PREFIX + text_of(tree.path()));
+  EXPECT_EQ(eval({"set", "::count_during"}), WALK_LINE_PREFIX + text_of(tree.root()));
   // The second line shows how far the walk got and how to stop it.
   EXPECT_TRUE(eval({"set", "::size_during"}).ends_with(" so far. Esc to cancel"))
       << eval({"set", "::size_during"});
@@ -477,10 +468,10 @@ TEST_F(gui_test, labels_say_what_is_walked_and_rows_are_blank_while_the_scan_run
 // The walk's second line shows what the walk has counted so far, updated
 // while it runs.
 TEST_F(gui_test, the_walks_line_shows_its_progress_while_it_runs) {
-  const scratch_tree tree;
-  tree.add_file("top", 10);
-  tree.add_file("a/one", 1);
-  tree.add_file("b/two", 100);
+  const temp_tree tree;
+  tree.file("top", 10);
+  tree.file("a/one", 1);
+  tree.file("b/two", 100);
   window->scan = [](const std::string& path, folder_row_list& results,
                     const scan_options& options) {
     const scan_totals totals = scan_folder(path, results, options);
@@ -490,7 +481,7 @@ TEST_F(gui_test, the_walks_line_shows_its_progress_while_it_runs) {
   };
   eval({"after", std::to_string(4 * WALK_PROGRESS_MS),
         "set ::progress_during [.total_size_label cget -text]"});
-  browse(tree.path());
+  browse(tree.root());
   EXPECT_EQ(eval({"set", "::progress_during"}),
             walk_progress_text(scan_progress_counts{3, 3, 111}));
   EXPECT_EQ(walk_progress_text(scan_progress_counts{3, 3, 111}),
@@ -504,8 +495,9 @@ TEST_F(gui_test, the_walks_line_shows_its_progress_while_it_runs) {
 // program opens the chooser in the home folder; anywhere else the chooser
 // opens as it always does.
 TEST_F(gui_test, chooser_opens_in_the_home_folder_when_started_in_the_settings_folder) {
-  const scratch_tree places;
-  const fs::path home = places.add_folder("home of $user {x}");
+  const temp_tree places;
+  places.folder("home of $user {x}");
+  const fs::path home = places.path("home of $user {x}");
   struct {
     const char* what;
     const char* config_home;  // nullptr: unset
@@ -513,7 +505,7 @@ TEST_F(gui_test, chooser_opens_in_the_home_folder_when_started_in_the_settings_f
   } cases[] = {
       {"XDG_CONFIG_HOME unset", nullptr, home / ".config" / "folder-analyzer"},
       {"XDG_CONFIG_HOME set", "elsewhere/config",
-       places.path() / "elsewhere/config/folder-analyzer"},
+       places.root() / "elsewhere/config/folder-analyzer"},
   };
   const char* kept_home = std::getenv("HOME");
   const char* kept_config = std::getenv("XDG_CONFIG_HOME");
@@ -523,7 +515,7 @@ TEST_F(gui_test, chooser_opens_in_the_home_folder_when_started_in_the_settings_f
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.config_home != nullptr) {
-      setenv("XDG_CONFIG_HOME", (places.path() / c.config_home).c_str(), 1);
+      setenv("XDG_CONFIG_HOME", (places.root() / c.config_home).c_str(), 1);
     } else {
       unsetenv("XDG_CONFIG_HOME");
     }
@@ -545,18 +537,18 @@ TEST_F(gui_test, chooser_opens_in_the_home_folder_when_started_in_the_settings_f
   } else {
     unsetenv("XDG_CONFIG_HOME");
   }
-  fs::current_path(cwd.path());
+  fs::current_path(cwd.root());
 }
 
 // A scan that fails (memory ran out, say) leaves the window as it was: the
 // previous rows in their order, both totals and the results, one line on
 // standard error, and no dialog.
 TEST_F(gui_test, failed_scan_keeps_the_previous_rows_totals_and_results) {
-  const scratch_tree tree;
-  tree.add_file("top", 10);
-  tree.add_file("a/one", 1);
-  tree.add_file("b/two", 100);
-  browse(tree.path());
+  const temp_tree tree;
+  tree.file("top", 10);
+  tree.file("a/one", 1);
+  tree.file("b/two", 100);
+  browse(tree.root());
   click_heading("Total Size");
   const auto rows_before = rows();
   const auto ids_before = row_ids();
@@ -585,7 +577,7 @@ TEST_F(gui_test, failed_scan_keeps_the_previous_rows_totals_and_results) {
     };
     eval({"set", "::test_bells", "0"});
     testing::internal::CaptureStderr();
-    browse(tree.path());
+    browse(tree.root());
     eval({"update"});
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(eval({"set", "::test_bells"}), "1");
@@ -620,9 +612,9 @@ TEST_F(gui_test, failed_scan_keeps_the_previous_rows_totals_and_results) {
 // rows and totals back, and the window takes input again, so that the next
 // Browse works.
 TEST_F(gui_test, a_walk_without_a_thread_fails_as_a_scan_and_leaves_the_window_working) {
-  const scratch_tree tree;
+  const temp_tree tree;
   add_two_folders_with_files(tree);
-  browse(tree.path());
+  browse(tree.root());
   const auto rows_before = rows();
   ASSERT_EQ(rows_before.size(), 2U);
   eval({"proc", "bell", "args", "incr ::test_bells"});
@@ -633,7 +625,7 @@ TEST_F(gui_test, a_walk_without_a_thread_fails_as_a_scan_and_leaves_the_window_w
     throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
   };
   testing::internal::CaptureStderr();
-  browse(tree.path());
+  browse(tree.root());
   eval({"update"});
   const std::string err = testing::internal::GetCapturedStderr();
   walk_thread_starting = nullptr;
@@ -651,8 +643,8 @@ TEST_F(gui_test, a_walk_without_a_thread_fails_as_a_scan_and_leaves_the_window_w
   EXPECT_EQ(eval({window->browse_button, "instate", "disabled"}), "0");
   EXPECT_EQ(eval({window->treeview, "heading", "Folder", "-command"}), sort_command);
 
-  tree.add_file("b/two", 100);
-  browse(tree.path());
+  tree.file("b/two", 100);
+  browse(tree.root());
   EXPECT_EQ(label_text(window->total_file_count_label), "Total file count: 3");
   EXPECT_EQ(rows().size(), 3U);
 }
@@ -661,16 +653,16 @@ TEST_F(gui_test, a_walk_without_a_thread_fails_as_a_scan_and_leaves_the_window_w
 // the previous rows, labels and results stay, and one line on standard error
 // names the folder and the reason.
 TEST_F(gui_test, a_chosen_folder_that_cannot_be_read_keeps_the_previous_results) {
-  const scratch_tree tree;
+  const temp_tree tree;
   add_two_folders_with_files(tree);
-  browse(tree.path());
+  browse(tree.root());
   const auto rows_before = rows();
   const auto results_before = window->table.directory_results;
   ASSERT_EQ(rows_before.size(), 2U);
 
-  const std::string missing = text_of(tree.path() / "gone");
+  const std::string missing = text_of(tree.root() / "gone");
   testing::internal::CaptureStderr();
-  browse(tree.path() / "gone");
+  browse(tree.root() / "gone");
   eval({"update"});
   const std::string err = testing::internal::GetCapturedStderr();
 
@@ -683,8 +675,8 @@ TEST_F(gui_test, a_chosen_folder_that_cannot_be_read_keeps_the_previous_results)
   EXPECT_EQ(label_text(window->total_file_count_label), line);
   EXPECT_EQ(label_text(window->total_size_label), "");
   run_during_next_walk("set ::count_during [.total_file_count_label cget -text]");
-  browse(tree.path());
-  EXPECT_EQ(eval({"set", "::count_during"}), WALK_LINE_PREFIX + text_of(tree.path()));
+  browse(tree.root());
+  EXPECT_EQ(eval({"set", "::count_during"}), WALK_LINE_PREFIX + text_of(tree.root()));
   EXPECT_EQ(label_text(window->total_file_count_label), "Total file count: 2");
   EXPECT_EQ(label_text(window->total_size_label), "Total size: " + format_size(11));
 }

@@ -3,45 +3,30 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
+#include <cstdint>
 #include <string>
 
-#include "tests/support/temp_folder.h"
-
-namespace fs = std::filesystem;
-
-namespace {
-
-void add_file(const fs::path& path, std::size_t size) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path) << std::string(size, 'x');
-}
-
-}  // namespace
+#include "tests/support/temp_tree.h"
 
 // A tree with folders of files only below them (no row of their own), a
 // deep chain and siblings whose names share a prefix ("b" and "b2"), walked
 // by one and by several walkers: each row's totals are those of every row
 // at or below its path.
 TEST(subtree_totals, equal_the_sum_of_every_row_at_or_below_each_folder) {
-  const temp_folder tree;
-  add_file(tree.path() / "top", 7);
-  add_file(tree.path() / "a" / "one", 1);
-  add_file(tree.path() / "a" / "b" / "two", 20);
-  add_file(tree.path() / "a" / "b2" / "three", 300);
-  add_file(tree.path() / "none" / "deeper" / "four", 4000);
-  fs::path chain = tree.path() / "chain";
+  const temp_tree tree;
+  tree.files(
+      {{"top", 7}, {"a/one", 1}, {"a/b/two", 20}, {"a/b2/three", 300}, {"none/deeper/four", 4000}});
+  std::string chain = "chain";
   for (int level = 0; level < 40; ++level) {
-    chain /= "level";
-    if (level % 3 == 0) add_file(chain / "file", static_cast<std::size_t>(level));
+    chain += "/level";
+    if (level % 3 == 0) tree.file(chain + "/file", static_cast<std::uint64_t>(level));
   }
   for (unsigned threads : {1U, 8U}) {
     SCOPED_TRACE(threads);
     folder_row_list rows;
     scan_options options;
     options.threads = threads;
-    scan_folder(tree.path().string(), rows, options);
+    scan_folder(tree.text(), rows, options);
     const std::vector<folder_result> totals = subtree_totals(rows);
     ASSERT_EQ(totals.size(), rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {

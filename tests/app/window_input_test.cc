@@ -237,11 +237,11 @@ TEST_F(window_input_test, first_down_selects_the_first_row) {
 // After a completed Browse the table has the keyboard focus, and the first
 // Down selects the first new row.
 TEST_F(window_input_test, a_browse_gives_the_table_the_focus) {
-  const scratch_tree tree;
-  tree.add_file("a/one", 1);
-  tree.add_file("b/two", 2);
+  const temp_tree tree;
+  tree.file("a/one", 1);
+  tree.file("b/two", 2);
   focus_on(window->browse_button);
-  browse(tree.path());
+  browse(tree.root());
   eval({"update"});
   EXPECT_EQ(eval({"focus", "-lastfor", "."}), window->treeview);
   eval({"event", "generate", window->treeview, "<Down>"});
@@ -322,14 +322,14 @@ TEST_F(window_input_test, row_menu_copies_the_path_of_the_clicked_row) {
 // Path, Ctrl+C and the tooltip give the row's text, which reads back as the
 // row's own folder.
 TEST_F(window_input_test, each_folder_shows_and_copies_a_text_of_its_own) {
-  const scratch_tree base;
+  const temp_tree base;
   const std::vector<std::string> names = {"amb\\xE9", "amb\xE9", "tab\there", "new\nline", "plain"};
   std::set<std::string> folders;
   for (const std::string& name : names) {
-    base.add_file(name + "/f", 1);
-    folders.insert((base.path() / name).native());
+    base.file(name + "/f", 1);
+    folders.insert((base.root() / name).native());
   }
-  browse(base.path());
+  browse(base.root());
   const auto shown = rows();
   ASSERT_EQ(shown.size(), names.size());
   std::set<std::string> read_back;
@@ -400,9 +400,9 @@ TEST_F(window_input_test, headings_and_totals_explain_themselves) {
   wait_ms(TOOLTIP_DELAY_MS + 300);
   EXPECT_EQ(tooltip_state(), "withdrawn");
 
-  const scratch_tree tree;
-  tree.add_file("a {b} $c/one", 10);
-  browse(tree.path() / "a {b} $c" / ".." / "a {b} $c");
+  const temp_tree tree;
+  tree.file("a {b} $c/one", 10);
+  browse(tree.root() / "a {b} $c" / ".." / "a {b} $c");
   for (const std::string* label : {&window->total_file_count_label, &window->total_size_label}) {
     SCOPED_TRACE(*label);
     rest_pointer_on(*label, "2", "2");
@@ -410,7 +410,7 @@ TEST_F(window_input_test, headings_and_totals_explain_themselves) {
     EXPECT_EQ(tooltip_state(), "normal");
     // The folder as the chooser gave it, not as the file system would spell it.
     EXPECT_EQ(eval({window->tooltip.label, "cget", "-text"}),
-              TOTALS_TOOLTIP_PREFIX + (tree.path() / "a {b} $c" / ".." / "a {b} $c").native() +
+              TOTALS_TOOLTIP_PREFIX + (tree.root() / "a {b} $c" / ".." / "a {b} $c").native() +
                   "\nwith its subfolders: 1 file, 10.0 Bytes");
     eval({"event", "generate", *label, "<Leave>"});
     eval({"update"});
@@ -422,12 +422,12 @@ TEST_F(window_input_test, headings_and_totals_explain_themselves) {
 // Clicks made during a walk must not open the chooser again or sort the
 // new rows afterwards.
 TEST_F(window_input_test, clicks_queued_during_a_scan_are_dropped) {
-  const scratch_tree tree;
+  const temp_tree tree;
   // The top folder comes first and is neither the smallest nor the largest,
   // so that a sort by size in either direction changes the order.
-  tree.add_file("top", 10);
-  tree.add_file("a/one", 1);
-  tree.add_file("b/two", 100);
+  tree.file("top", 10);
+  tree.file("a/one", 1);
+  tree.file("b/two", 100);
   const std::string heading_x =
       std::to_string(std::stoi(eval({"winfo", "width", window->treeview})) - 40);
   ASSERT_EQ(eval({window->treeview, "identify", "region", heading_x, "8"}), "heading");
@@ -442,7 +442,7 @@ TEST_F(window_input_test, clicks_queued_during_a_scan_are_dropped) {
   }
   // A script may also call the Browse command itself during the walk.
   run_during_next_walk(clicks + "::folder_analyzer::analyze_folder\n");
-  Tcl_SetVar2Ex(interp, "test_chooser_answer", nullptr, text_obj(tree.path().native()),
+  Tcl_SetVar2Ex(interp, "test_chooser_answer", nullptr, text_obj(tree.root().native()),
                 TCL_GLOBAL_ONLY);
   eval({window->browse_button, "invoke"});
   const auto walk_order = rows();
@@ -467,9 +467,9 @@ TEST_F(window_input_test, clicks_queued_during_a_scan_are_dropped) {
 // Keys, a right click and the wheel during a walk are dropped too: none of
 // them selects, copies, opens the row menu or scrolls the new rows.
 TEST_F(window_input_test, keys_right_click_and_wheel_queued_during_a_walk_are_dropped) {
-  const scratch_tree tree;
-  for (int i = 0; i < 60; ++i) tree.add_file("folder " + std::to_string(i) + "/file", 1);
-  browse(tree.path());
+  const temp_tree tree;
+  for (int i = 0; i < 60; ++i) tree.file("folder " + std::to_string(i) + "/file", 1);
+  browse(tree.root());
   eval({"update"});
   const auto old_rows = row_ids();
   ASSERT_EQ(old_rows.size(), 60U);
@@ -495,7 +495,7 @@ TEST_F(window_input_test, keys_right_click_and_wheel_queued_during_a_walk_are_dr
       script +=
           list_text({"event", "generate", table, event, "-x", x, "-y", y, "-when", "tail"}) + "\n";
     run_during_next_walk(script);
-    browse(tree.path());
+    browse(tree.root());
     eval({"update"});
     eval({"update"});
 
@@ -618,8 +618,8 @@ void cover_for_a_moment(int x, int y, int width, int height) {
 // While a walk runs, the window repaints what another window uncovers: its
 // header shows the same pixels before and during the walk.
 TEST_F(window_input_test, a_window_over_the_program_during_a_walk_leaves_its_pixels_intact) {
-  const scratch_tree tree;
-  tree.add_file("a/one", 1);
+  const temp_tree tree;
+  tree.file("a/one", 1);
   eval({"update"});
   const std::string& header = window->title_label;
   const int x = std::stoi(eval({"winfo", "rootx", header}));
@@ -643,7 +643,7 @@ TEST_F(window_input_test, a_window_over_the_program_during_a_walk_leaves_its_pix
     }
     return scan_folder(path, results, options);
   };
-  browse(tree.path());
+  browse(tree.root());
   ASSERT_EQ(during.size(), before.size());
   EXPECT_TRUE(during == before) << "the header was not repainted within 20 s of the walk";
 }
@@ -655,11 +655,11 @@ TEST_F(window_input_test, a_window_over_the_program_during_a_walk_leaves_its_pix
 TEST_F(window_input_test, real_input_between_the_end_of_a_walk_and_idle_is_dropped) {
   x_input input;
   ASSERT_TRUE(input.works()) << "no X display with the XTEST extension";
-  const scratch_tree tree;
-  tree.add_file("top", 10);
-  for (int i = 0; i < 30; ++i) tree.add_file("folder " + std::to_string(i) + "/file", 1);
+  const temp_tree tree;
+  tree.file("top", 10);
+  for (int i = 0; i < 30; ++i) tree.file("folder " + std::to_string(i) + "/file", 1);
   focus_on(window->treeview);
-  browse(tree.path());
+  browse(tree.root());
   eval({"update"});
   const std::string& table = window->treeview;
   const auto at_root = [&](const std::string& widget, int x, int y) {
@@ -675,7 +675,7 @@ TEST_F(window_input_test, real_input_between_the_end_of_a_walk_and_idle_is_dropp
   eval({"clipboard", "clear"});
   eval({"clipboard", "append", "before"});
   Tcl_SetVar(interp, "test_chooser_calls", "0", TCL_GLOBAL_ONLY);
-  Tcl_SetVar2Ex(interp, "test_chooser_answer", nullptr, text_obj(tree.path().native()),
+  Tcl_SetVar2Ex(interp, "test_chooser_answer", nullptr, text_obj(tree.root().native()),
                 TCL_GLOBAL_ONLY);
   // The walk's loop ends inside the button's command; nothing has been idle
   // since.
@@ -720,9 +720,9 @@ namespace {
 // arguments it was started with, each followed by a NUL byte, to a file
 // beside itself.
 struct recording_opener {
-  scratch_tree folder;
-  fs::path script = folder.path() / "opener";
-  fs::path record = folder.path() / "opener.args";
+  temp_tree folder;
+  fs::path script = folder.root() / "opener";
+  fs::path record = folder.root() / "opener.args";
 
   recording_opener() {
     std::ofstream out(script);
@@ -750,21 +750,21 @@ struct recording_opener {
 // Open Folder and a double click hand the row's folder to the opener as one
 // argument holding the file system's own bytes, whatever the name holds.
 TEST_F(window_input_test, open_folder_starts_the_opener_with_the_folders_exact_bytes) {
-  const scratch_tree tree;
+  const temp_tree tree;
   const std::string names[] = {
       "with  two spaces",    "it's \"quoted\"",        "$HOME and `date` $(id)",
       "-leading-dash",       "not utf-8 \xff\xfe end", "semi;colon|pipe&amp *?[a]",
       "back\\slash {brace}",
   };
-  for (const std::string& name : names) tree.add_file(name + "/file", 1);
+  for (const std::string& name : names) tree.file(name + "/file", 1);
   recording_opener opener;
   window->actions.folder_opener = opener.script.native();
-  browse(tree.path());
+  browse(tree.root());
 
   long long click_time = 1000;
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
-    const std::string folder = (tree.path() / name).native();
+    const std::string folder = (tree.root() / name).native();
     std::string row;
     for (const std::string& id : row_ids()) {
       std::string path;
@@ -801,22 +801,22 @@ TEST_F(window_input_test, open_folder_starts_the_opener_with_the_folders_exact_b
 // A folder that has gone since the Browse, or an opener that cannot start,
 // rings the bell, starts nothing and says why in the window.
 TEST_F(window_input_test, open_folder_of_a_folder_gone_rings_the_bell_and_says_why) {
-  const scratch_tree tree;
-  tree.add_file("kept/file", 1);
-  tree.add_file("gone/file", 1);
+  const temp_tree tree;
+  tree.file("kept/file", 1);
+  tree.file("gone/file", 1);
   recording_opener opener;
   window->actions.folder_opener = opener.script.native();
-  browse(tree.path());
-  fs::remove_all(tree.path() / "gone");
+  browse(tree.root());
+  fs::remove_all(tree.root() / "gone");
   eval({"proc", "bell", "args", "incr ::test_bells"});
   eval({"set", "::test_bells", "0"});
   std::string gone_row;
   std::string kept_row;
   for (const std::string& id : row_ids()) {
     std::string path;
-    if (row_folder(window->table, id, path) && path == (tree.path() / "gone").native())
+    if (row_folder(window->table, id, path) && path == (tree.root() / "gone").native())
       gone_row = id;
-    if (row_folder(window->table, id, path) && path == (tree.path() / "kept").native())
+    if (row_folder(window->table, id, path) && path == (tree.root() / "kept").native())
       kept_row = id;
   }
   ASSERT_FALSE(gone_row.empty());
@@ -827,19 +827,19 @@ TEST_F(window_input_test, open_folder_of_a_folder_gone_rings_the_bell_and_says_w
   EXPECT_FALSE(fs::exists(opener.record));
   // The reason shows in the window, in the totals' place, until the next key.
   EXPECT_EQ(label_text(window->total_file_count_label),
-            "Cannot open " + (tree.path() / "gone").native() + ": it is no longer a folder");
+            "Cannot open " + (tree.root() / "gone").native() + ": it is no longer a folder");
   EXPECT_EQ(label_text(window->total_size_label), "");
   press_key(window->treeview, "<KeyPress-a>");
   EXPECT_EQ(label_text(window->total_file_count_label), count_before);
 
   // Also when the opener itself cannot be started.
-  const fs::path missing_opener = opener.folder.path() / "no such opener";
+  const fs::path missing_opener = opener.folder.root() / "no such opener";
   window->actions.folder_opener = missing_opener.native();
   window->actions.menu_row = kept_row;
   eval({"::folder_analyzer::open_folder"});
   EXPECT_EQ(eval({"set", "::test_bells"}), "2");
   EXPECT_EQ(label_text(window->total_file_count_label),
-            "Cannot open " + (tree.path() / "kept").native() + ": no program opens folders here (" +
+            "Cannot open " + (tree.root() / "kept").native() + ": no program opens folders here (" +
                 missing_opener.native() + ": No such file or directory)");
 }
 
@@ -862,10 +862,10 @@ bool wait_for_cancel(const scan_options& options) {
 TEST_F(window_input_test, escape_during_a_walk_cancels_it_and_brings_back_what_was_shown) {
   x_input input;
   ASSERT_TRUE(input.works()) << "no X display with the XTEST extension";
-  const scratch_tree tree;
+  const temp_tree tree;
   for (int i = 0; i < 5; ++i)
-    tree.add_file("folder " + std::to_string(i) + "/file", static_cast<std::size_t>(i + 1));
-  browse(tree.path());
+    tree.file("folder " + std::to_string(i) + "/file", static_cast<std::size_t>(i + 1));
+  browse(tree.root());
   eval({"update"});
   click_heading("Total Size");
   const std::string& table = window->treeview;
@@ -891,8 +891,8 @@ TEST_F(window_input_test, escape_during_a_walk_cancels_it_and_brings_back_what_w
     cancelled = wait_for_cancel(options);
     return scan_folder(path, results, options);
   };
-  tree.add_file("folder new/file", 1);
-  browse(tree.path());
+  tree.file("folder new/file", 1);
+  browse(tree.root());
   eval({"update"});
   eval({"update"});
 
@@ -909,7 +909,7 @@ TEST_F(window_input_test, escape_during_a_walk_cancels_it_and_brings_back_what_w
   // A Browse right after the cancel walks the folder.
   window->scan = [](const std::string& path, folder_row_list& results,
                     const scan_options& options) { return scan_folder(path, results, options); };
-  browse(tree.path());
+  browse(tree.root());
   eval({"update"});
   EXPECT_EQ(rows().size(), rows_before.size() + 1);
   EXPECT_EQ(label_text(window->total_file_count_label), "Total file count: 6");
@@ -920,10 +920,10 @@ TEST_F(window_input_test, escape_during_a_walk_cancels_it_and_brings_back_what_w
 TEST_F(window_input_test, a_failed_walk_says_why_until_the_next_key_or_click) {
   x_input input;
   ASSERT_TRUE(input.works()) << "no X display with the XTEST extension";
-  const scratch_tree tree;
-  tree.add_file("a/file", 3);
-  tree.add_file("b/file", 4);
-  browse(tree.path());
+  const temp_tree tree;
+  tree.file("a/file", 3);
+  tree.file("b/file", 4);
+  browse(tree.root());
   eval({"update"});
   const std::string count_before = label_text(window->total_file_count_label);
   const std::string size_before = label_text(window->total_size_label);
@@ -936,7 +936,7 @@ TEST_F(window_input_test, a_failed_walk_says_why_until_the_next_key_or_click) {
   for (const bool by_key : {true, false}) {
     SCOPED_TRACE(by_key ? "key" : "click");
     testing::internal::CaptureStderr();
-    browse(tree.path());
+    browse(tree.root());
     eval({"update"});
     testing::internal::GetCapturedStderr();
     ASSERT_EQ(label_text(window->total_file_count_label), line);
@@ -967,11 +967,11 @@ TEST_F(window_input_test, a_failed_walk_says_why_until_the_next_key_or_click) {
 TEST_F(window_input_test, return_opens_ctrl_a_selects_all_and_f5_walks_again) {
   x_input input;
   ASSERT_TRUE(input.works()) << "no X display with the XTEST extension";
-  const scratch_tree tree;
-  for (int i = 0; i < 4; ++i) tree.add_file("folder " + std::to_string(i) + "/file", 1);
+  const temp_tree tree;
+  for (int i = 0; i < 4; ++i) tree.file("folder " + std::to_string(i) + "/file", 1);
   recording_opener opener;
   window->actions.folder_opener = opener.script.native();
-  browse(tree.path());
+  browse(tree.root());
   eval({"update"});
   const std::string& table = window->treeview;
   const auto type = [&](std::initializer_list<KeySym> chord) {
@@ -1000,7 +1000,7 @@ TEST_F(window_input_test, return_opens_ctrl_a_selects_all_and_f5_walks_again) {
   type({XK_Control_L, XK_c});
   EXPECT_EQ(eval({"clipboard", "get"}), rows_clipboard_text(rows()));
 
-  tree.add_file("folder 4/file", 1);
+  tree.file("folder 4/file", 1);
   Tcl_SetVar(interp, "test_chooser_calls", "0", TCL_GLOBAL_ONLY);
   Tcl_SetVar(interp, "test_chooser_answer", "", TCL_GLOBAL_ONLY);
   type({XK_F5});
@@ -1015,20 +1015,20 @@ TEST_F(window_input_test, return_opens_ctrl_a_selects_all_and_f5_walks_again) {
 // chosen folder's the whole tree; folders without files of their own add
 // what lies below them.
 TEST_F(window_input_test, row_tooltips_give_the_totals_with_the_subfolders) {
-  const scratch_tree tree;
-  tree.add_file("top", 1000);
-  tree.add_file("a/one", 1);
-  tree.add_file("a/b/two", 10);
-  tree.add_file("a/b/three", 100);
-  tree.add_file("empty/c/four", 2048);
-  tree.add_file("z/five", 5);
-  browse(tree.path());
+  const temp_tree tree;
+  tree.files({{"top", 1000},
+              {"a/one", 1},
+              {"a/b/two", 10},
+              {"a/b/three", 100},
+              {"empty/c/four", 2048},
+              {"z/five", 5}});
+  browse(tree.root());
   const std::map<std::string, std::string> expected = {
-      {tree.path().native(), "with its subfolders: 6 files, 3.09 KB"},
-      {(tree.path() / "a").native(), "with its subfolders: 3 files, 111.0 Bytes"},
-      {(tree.path() / "a" / "b").native(), "with its subfolders: 2 files, 110.0 Bytes"},
-      {(tree.path() / "empty" / "c").native(), "with its subfolders: 1 file, 2.0 KB"},
-      {(tree.path() / "z").native(), "with its subfolders: 1 file, 5.0 Bytes"},
+      {tree.root().native(), "with its subfolders: 6 files, 3.09 KB"},
+      {(tree.root() / "a").native(), "with its subfolders: 3 files, 111.0 Bytes"},
+      {(tree.root() / "a" / "b").native(), "with its subfolders: 2 files, 110.0 Bytes"},
+      {(tree.root() / "empty" / "c").native(), "with its subfolders: 1 file, 2.0 KB"},
+      {(tree.root() / "z").native(), "with its subfolders: 1 file, 5.0 Bytes"},
   };
   const auto shown = rows();
   const auto ids = row_ids();

@@ -127,7 +127,7 @@ TEST_F(gui_test, minimum_size_keeps_header_button_labels_and_rows_visible) {
 }
 
 TEST_F(gui_test, saved_geometry_below_the_minimum_size_is_raised_to_it) {
-  std::ofstream(cwd.path() / "gui_settings.json")
+  std::ofstream(cwd.root() / "gui_settings.json")
       << R"({"width": 120, "height": 90, "x": 30, "y": 40})";
   rebuild_window(SCALING_96_DPI);
   eval({"update"});
@@ -159,7 +159,7 @@ TEST_F(gui_test, a_narrow_saved_window_keeps_the_number_columns_in_view) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.geometry);
-    std::ofstream(cwd.path() / "gui_settings.json") << c.geometry;
+    std::ofstream(cwd.root() / "gui_settings.json") << c.geometry;
     rebuild_window(c.scaling);
     const std::string& tree = window->treeview;
     const long long count_width = number(eval({tree, "column", "File Count", "-width"}));

@@ -88,7 +88,7 @@ TEST_F(gui_test, geometries_beyond_x_are_refused_with_the_number_named) {
 // A width of 65536 from the settings file once left a 1x1 window that was
 // saved and reopened as such: now it is a rejected geometry.
 TEST_F(gui_test, settings_size_beyond_x_gives_the_load_message_and_800x600) {
-  std::ofstream(cwd.path() / "gui_settings.json")
+  std::ofstream(cwd.root() / "gui_settings.json")
       << R"({"width": 65536, "height": 600, "x": 10, "y": 10})";
   std::ostringstream out;
   load_window_settings(window->settings_port, out);
@@ -124,7 +124,7 @@ TEST_F(gui_test, a_saved_position_off_the_screen_opens_on_it) {
   EXPECT_EQ(areas[0].width, screen_width);
   EXPECT_EQ(areas[0].height, screen_height);
 
-  std::ofstream(cwd.path() / "gui_settings.json")
+  std::ofstream(cwd.root() / "gui_settings.json")
       << R"({"width": 640, "height": 480, "x": 5000, "y": 5000})";
   std::ostringstream out;
   load_window_settings(window->settings_port, out);
