@@ -27,6 +27,8 @@ inline constexpr char WINDOW_TITLE[] = "Dravik Folder and Subfolder Analyzer - e
 // table, the tooltips, the keyboard, the row actions, the walk), and the window as the
 // settings code sees it.
 struct main_window {
+  // First, as its progress counters are aligned to a cache line.
+  window_walk walk;
   Tcl_Interp* interp = nullptr;
   std::string root = ".";
   std::string style = "ttk::style";
@@ -56,7 +58,6 @@ struct main_window {
                           const scan_options& options) {
     return scan_folder(folder_path, results, options);
   };
-  window_walk walk;
   // The folder the chooser last answered, for F5; null before the first.
   tcl_ref last_folder;
 };

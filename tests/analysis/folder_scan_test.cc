@@ -445,9 +445,9 @@ std::string side_folder_name(const temp_tree& tree, bool listed_before) {
   for (int i = 0; i < 64; ++i) {
     const std::string number = std::to_string(i);
     const std::string probe = "probe" + number;
-    const std::string candidate = "s" + number;
+    std::string candidate = "s" + number;
     tree.folder(probe);
-    tree.folder(probe + "/" + candidate);
+    tree.folder((probe + "/").append(candidate));
     tree.folder(probe + "/c");
     const folder_handle folder = open_top_folder(tree.text(probe));
     folder_listing listing;
@@ -659,7 +659,7 @@ TEST(scan_folder, a_folder_swapped_during_the_walk_is_skipped_with_what_is_left_
     for (const folder_row& row : unchanged.rows) {
       bool lost = false;
       for (const std::string& gone : left) {
-        lost = lost || row.path() == tree.text(swapped + "/" + gone);
+        lost = lost || row.path() == tree.text((swapped + "/").append(gone));
       }
       if (!lost) {
         expected.rows.add(row.path(), row.result);
@@ -684,7 +684,7 @@ TEST(scan_folder, a_folder_swapped_during_the_walk_is_skipped_with_what_is_left_
         folder_with_other_file(tree, swapped);
         put_folder(tree, "old/" + below.substr(swapped.size() + 1), below);
         for (const std::string& gone : left) {
-          folder_with_other_file(tree, swapped + "/" + gone);
+          folder_with_other_file(tree, (swapped + "/").append(gone));
         }
       }
     };

@@ -863,8 +863,7 @@ TEST_F(window_input_test, escape_during_a_walk_cancels_it_and_brings_back_what_w
   x_input input;
   ASSERT_TRUE(input.works()) << "no X display with the XTEST extension";
   const temp_tree tree;
-  for (int i = 0; i < 5; ++i)
-    tree.file("folder " + std::to_string(i) + "/file", static_cast<std::size_t>(i + 1));
+  for (std::size_t i = 0; i < 5; ++i) tree.file("folder " + std::to_string(i) + "/file", i + 1);
   browse(tree.root());
   eval({"update"});
   click_heading("Total Size");
