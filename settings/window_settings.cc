@@ -223,10 +223,11 @@ std::optional<long long> plain_number(const std::string& part) {
   return value;
 }
 
-// Moves a saved position that no screen shows onto the nearest one. Parts
-// that are not plain numbers are the window's to judge, and left alone.
-void place_on_a_visible_area(const window_port& window, const std::string& width,
-                             const std::string& height, std::string& x, std::string& y) {
+// Reduces a saved size larger than the screen it lands on to that screen,
+// and moves a saved position that no screen shows onto the nearest one.
+// Parts that are not plain numbers are the window's to judge, and left alone.
+void fit_on_a_visible_area(const window_port& window, std::string& width, std::string& height,
+                           std::string& x, std::string& y) {
   if (!window.visible_areas) return;
   const auto w = plain_number(width);
   const auto h = plain_number(height);
@@ -234,7 +235,9 @@ void place_on_a_visible_area(const window_port& window, const std::string& width
   const auto top = plain_number(y);
   if (!w || !h || !left || !top || *w < 0 || *h < 0) return;
   const window_geometry saved{*w, *h, *left, *top};
-  const window_geometry placed = place_on_a_screen(saved, window.visible_areas());
+  const window_geometry placed = fit_on_a_screen(saved, window.visible_areas());
+  if (placed.width != saved.width) width = std::to_string(placed.width);
+  if (placed.height != saved.height) height = std::to_string(placed.height);
   if (placed.x != saved.x || placed.y != saved.y) {
     x = std::to_string(placed.x);
     y = std::to_string(placed.y);
@@ -262,7 +265,7 @@ failure apply_saved_geometry(const window_port& window) {
   if (auto error = geometry_part(settings, "height", defaults.height, height)) return error;
   if (auto error = geometry_part(settings, "x", defaults.x, x)) return error;
   if (auto error = geometry_part(settings, "y", defaults.y, y)) return error;
-  place_on_a_visible_area(window, width, height, x, y);
+  fit_on_a_visible_area(window, width, height, x, y);
   return window.request_geometry(width + "x" + height + "+" + x + "+" + y);
 }
 

@@ -49,16 +49,15 @@ struct window_port {
 
 // Applies the geometry saved in SETTINGS_FILE, if that file exists: requests
 // width "x" height "+" x "+" y, each member missing from the JSON object
-// taking its default from window_geometry. A window that no part of would
-// be on any of the window's visible_areas is first moved onto the nearest
-// (place_on_a_screen); its size stays. Integers are written in decimal
-// and strings enter as their characters; a fraction, boolean, null, object or
-// array, or an integer outside the toolkit's int range, is refused. Only a
-// regular file of at most 1 MiB is read, and it is read whole. On any
-// failure (unreadable, not regular or too large file, not JSON, not an
-// object, refused value, or the window rejecting the text) writes "Error
-// loading window settings: " and the error's text as one line on out, then
-// requests "800x600". Never throws.
+// taking its default from window_geometry. A size larger than the visible
+// area the window lands on is first reduced to that area, and a window that
+// no part of would be on any of the window's visible_areas is moved onto the
+// nearest (fit_on_a_screen); a size that fits stays exactly as saved. Integers are written in
+// decimal and strings enter as their characters; a fraction, boolean, null, object or array, or an
+// integer outside the toolkit's int range, is refused. Only a regular file of at most 1 MiB is
+// read, and it is read whole. On any failure (unreadable, not regular or too large file, not JSON,
+// not an object, refused value, or the window rejecting the text) writes "Error loading window
+// settings: " and the error's text as one line on out, then requests "800x600". Never throws.
 void load_window_settings(const window_port& window, std::ostream& out = std::cout);
 
 // Writes the window's current geometry as one line of JSON to the file that
