@@ -1,7 +1,6 @@
 #include "settings/window_settings.h"
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -32,7 +31,8 @@ constexpr char FALLBACK_GEOMETRY[] = "800x600";
 constexpr long long GEOMETRY_MIN = INT_MIN;
 constexpr long long GEOMETRY_MAX = INT_MAX;
 
-// Attempts at a fresh temporary name before giving up.
+// Attempts at a fresh temporary name before giving up. Each name is random:
+// one taken by chance is rare, and a hundred in a row do not happen.
 constexpr int TEMPORARY_NAME_ATTEMPTS = 100;
 
 // The file holds four numbers; anything this large is not one of ours, and
