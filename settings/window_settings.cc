@@ -116,6 +116,26 @@ struct settings_place {
   std::string shown() const { return (folder.path / name).string(); }
 };
 
+// Puts the steps of the link that examine_entry found at step in folder
+// before the steps still to take, and moves folder to the root for an
+// absolute link.
+failure follow_link(open_folder& folder, const fs::path& step, const native_file& entry,
+                    std::deque<fs::path>& steps) {
+  const std::string shown = (folder.path / step).string();
+  fs::path text;
+  if (std::error_code error = read_link(folder, step, entry, text)) {
+    return error_text("cannot read the link " + shown, error);
+  }
+  if (text.has_root_path()) {
+    if (std::error_code error = open_start_folder(text.root_path(), folder)) {
+      return error_text("cannot open " + text.root_path().string(), error);
+    }
+  }
+  const fs::path relative = text.relative_path();
+  steps.insert(steps.begin(), relative.begin(), relative.end());
+  return std::nullopt;
+}
+
 // Follows symbolic links from SETTINGS_FILE to the file that a load reads
 // and a save writes: replacing a link itself would leave its target with
 // the old settings, and a dangling link means its target is to be created.
@@ -151,17 +171,7 @@ failure find_settings_file(settings_place& place, bool& unreachable) {
         return error_text(std::string("cannot resolve ") + SETTINGS_FILE,
                           std::make_error_code(std::errc::too_many_symbolic_link_levels));
       }
-      fs::path text;
-      if (std::error_code error = read_link(place.folder, step, entry, text)) {
-        return error_text("cannot read the link " + shown, error);
-      }
-      if (text.has_root_path()) {
-        if (std::error_code error = open_start_folder(text.root_path(), place.folder)) {
-          return error_text("cannot open " + text.root_path().string(), error);
-        }
-      }
-      const fs::path relative = text.relative_path();
-      steps.insert(steps.begin(), relative.begin(), relative.end());
+      if (auto failed = follow_link(place.folder, step, entry, steps)) return failed;
     } else if (steps.empty()) {
       place.name = step;
       place.kind = facts.kind;

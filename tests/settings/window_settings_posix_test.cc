@@ -496,6 +496,64 @@ TEST(save_window_settings, writes_no_other_users_file_in_a_shared_folder) {
   EXPECT_EQ(entries_of(shared.path()), strings{"settings.json"});
 }
 
+// Starts a process of uid 65534 in the current folder that runs prepare
+// once and then swap over and over, until the test ends it (end_swapper),
+// and waits (bounded) until ready_name exists.
+pid_t start_swapper(void (*prepare)(const fs::path& victim), void (*swap)(), const fs::path& victim,
+                    const char* ready_name) {
+  const pid_t swapper = ::fork();
+  if (swapper < 0) throw std::runtime_error("fork");
+  if (swapper == 0) {
+    ::alarm(120);  // a bound should the test never end it
+    if (::setgroups(0, nullptr) != 0 || ::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0) {
+      ::_exit(2);
+    }
+    prepare(victim);
+    for (;;) swap();
+  }
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  struct stat ready {};
+  while (::lstat(ready_name, &ready) != 0 && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return swapper;
+}
+
+// Ends the swapper and says whether it was still swapping.
+bool end_swapper(pid_t swapper) {
+  ::kill(swapper, SIGKILL);
+  int status = 0;
+  return ::waitpid(swapper, &status, 0) == swapper && WIFSIGNALED(status);
+}
+
+// Saves thousands of times, and more until each of wanted has been printed
+// (bounded), so that the swaps fell between saves of every kind. Returns
+// how many saves printed each text.
+std::map<std::string, int> save_until_each_is_met(const strings& wanted) {
+  constexpr int SAVES = 4000;
+  constexpr int MOST_SAVES = 200000;
+  std::map<std::string, int> printed;
+  for (int save = 0; save < MOST_SAVES; ++save) {
+    ++printed[save_output()];
+    if (save >= SAVES && std::all_of(wanted.begin(), wanted.end(), [&](const std::string& text) {
+          return printed.count(text) != 0;
+        })) {
+      break;
+    }
+  }
+  return printed;
+}
+
+// The victim's file is as it was: the same file, never written.
+void expect_untouched(const fs::path& victim_file, const struct stat& before) {
+  EXPECT_EQ(read_file(victim_file), PREVIOUS);
+  const struct stat after = status_of(victim_file);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(entries_of(victim_file.parent_path()), strings{"settings.json"});
+}
+
 // Another user who keeps swapping the settings name in a shared folder
 // between a file of its own and its own link to a file of this user must
 // not get that file written, however the swaps fall between the steps of a
@@ -511,64 +569,86 @@ TEST(save_window_settings, a_name_swapped_by_another_user_never_reaches_this_use
   scoped_temp_cwd scratch;
   ASSERT_EQ(::chmod(".", 01777), 0);
 
-  const pid_t swapper = ::fork();
-  ASSERT_GE(swapper, 0);
-  if (swapper == 0) {
-    ::alarm(120);  // a bound should the parent never end it
-    if (::setgroups(0, nullptr) != 0 || ::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0) {
-      ::_exit(2);
-    }
-    for (;;) {
-      (void)::unlink("link.next");
-      if (::symlink(victim_file.c_str(), "link.next") == 0) {
-        (void)::rename("link.next", SETTINGS_FILE);
-      }
-      const int fd = ::open("file.next", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-      if (fd >= 0) {
-        (void)::write(fd, PREVIOUS, std::strlen(PREVIOUS));
-        ::close(fd);
-        (void)::rename("file.next", SETTINGS_FILE);
-      }
-    }
-  }
+  static fs::path link_target;
+  link_target = victim_file;
   // Saves start once the other user's name is there: a save into an empty
   // folder would make the name this user's, which the other cannot replace.
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  struct stat named {};
-  while (::lstat(SETTINGS_FILE, &named) != 0 && std::chrono::steady_clock::now() < give_up) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  const pid_t swapper = start_swapper(
+      [](const fs::path&) {},
+      [] {
+        (void)::unlink("link.next");
+        if (::symlink(link_target.c_str(), "link.next") == 0) {
+          (void)::rename("link.next", SETTINGS_FILE);
+        }
+        const int fd = ::open("file.next", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+          (void)::write(fd, PREVIOUS, std::strlen(PREVIOUS));
+          ::close(fd);
+          (void)::rename("file.next", SETTINGS_FILE);
+        }
+      },
+      victim_file, SETTINGS_FILE);
   const strings refusals = {
       "Error saving window settings: cannot follow the link gui_settings.json: Permission "
       "denied\n",
       "Error saving window settings: cannot write gui_settings.json: Permission denied\n",
       "Error saving window settings: cannot write gui_settings.json: Too many levels of symbolic "
       "links\n"};
-  // Thousands of saves, and more until both of the other user's names have
-  // been met (bounded), so that the swaps fell between saves of both kinds.
-  constexpr int SAVES = 4000;
-  constexpr int MOST_SAVES = 200000;
-  std::map<std::string, int> printed;
-  for (int save = 0; save < MOST_SAVES; ++save) {
-    ++printed[save_output()];
-    if (save >= SAVES && printed.count(refusals[0]) != 0 && printed.count(refusals[1]) != 0) break;
-  }
-  ::kill(swapper, SIGKILL);
-  int status = 0;
-  ASSERT_EQ(::waitpid(swapper, &status, 0), swapper);
-  ASSERT_TRUE(WIFSIGNALED(status)) << "the other user's process could not start: " << status;
+  const std::map<std::string, int> printed = save_until_each_is_met({refusals[0], refusals[1]});
+  ASSERT_TRUE(end_swapper(swapper)) << "the other user's process could not start";
 
-  EXPECT_EQ(read_file(victim_file), PREVIOUS);
-  const struct stat victim_after = status_of(victim_file);
-  EXPECT_EQ(victim_after.st_ino, victim_before.st_ino);
-  EXPECT_EQ(victim_after.st_mtim.tv_nsec, victim_before.st_mtim.tv_nsec);
-  EXPECT_EQ(entries_of(victim.path()), strings{"settings.json"});
+  expect_untouched(victim_file, victim_before);
   for (const auto& [text, count] : printed) {
     EXPECT_NE(std::find(refusals.begin(), refusals.end(), text), refusals.end())
         << count << " saves printed: " << text;
   }
   EXPECT_EQ(printed.count(refusals[0]), 1U) << "the save never met the other user's link";
   EXPECT_EQ(printed.count(refusals[1]), 1U) << "the save never met the other user's file";
+}
+
+// The same for a folder on the way: this user's settings name is a link of
+// its own into a folder that another user keeps exchanging with that
+// user's link to a folder of this user. A save may write the other user's
+// file in the other user's folder, where this user's link leads, but never
+// reaches this user's folder.
+TEST(save_window_settings, a_folder_swapped_by_another_user_never_leads_to_this_users_file) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another user needs root to set up";
+  scoped_temp_cwd victim;
+  write_file("settings.json", PREVIOUS);
+  const fs::path victim_file = victim.path() / "settings.json";
+  const struct stat victim_before = status_of(victim_file);
+  scoped_temp_cwd scratch;
+  ASSERT_EQ(::chmod(".", 01777), 0);
+  fs::create_symlink("shared/settings.json", SETTINGS_FILE);
+  // Whether this system exchanges two names at once.
+  fs::create_directory("probe_a");
+  fs::create_symlink("probe_a", "probe_b");
+  if (::renameat2(AT_FDCWD, "probe_a", AT_FDCWD, "probe_b", RENAME_EXCHANGE) != 0) {
+    GTEST_SKIP() << "no RENAME_EXCHANGE here: " << std::strerror(errno);
+  }
+  fs::remove("probe_a");
+  fs::remove("probe_b");
+
+  const pid_t swapper = start_swapper(
+      [](const fs::path& target) {
+        (void)::mkdir("folder.next", 0755);
+        write_file("folder.next/settings.json", PREVIOUS);
+        (void)::symlink(target.parent_path().c_str(), "link.next");
+        (void)::rename("folder.next", "shared");
+      },
+      [] { (void)::renameat2(AT_FDCWD, "shared", AT_FDCWD, "link.next", RENAME_EXCHANGE); },
+      victim_file, "shared");
+  const std::string refused =
+      "Error saving window settings: cannot follow the link shared: Permission denied\n";
+  const std::map<std::string, int> printed = save_until_each_is_met({refused, ""});
+  ASSERT_TRUE(end_swapper(swapper)) << "the other user's process could not start";
+
+  expect_untouched(victim_file, victim_before);
+  for (const auto& [text, count] : printed) {
+    EXPECT_TRUE(text == refused || text.empty()) << count << " saves printed: " << text;
+  }
+  EXPECT_EQ(printed.count(refused), 1U) << "the save never met the other user's link";
+  EXPECT_EQ(printed.count(""), 1U) << "the save never met the other user's folder";
 }
 
 // Another user who makes, in a shared folder, the temporary names that the
