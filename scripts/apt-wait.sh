@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that install Debian packages. While the system
 # installs its own updates (unattended-upgrades, a package manager window)
 # it holds apt's locks for minutes; the scripts wait for them, up to

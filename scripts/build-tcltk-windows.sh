@@ -17,6 +17,7 @@
 set -euo pipefail
 
 script=$(readlink -f "$0")
+# shellcheck source=apt-wait.sh
 source "$(dirname "$script")/apt-wait.sh"
 cache_root="${XDG_CACHE_HOME:-$HOME/.cache}/folder-analyzer"
 host=x86_64-w64-mingw32

@@ -4,6 +4,7 @@
 # Idempotent: packages already present are left alone. As root it installs
 # with apt-get; otherwise it prints the exact command and stops.
 set -euo pipefail
+# shellcheck source=apt-wait.sh
 source "$(dirname "$0")/apt-wait.sh"
 
 packages=(
