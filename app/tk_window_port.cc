@@ -112,78 +112,87 @@ std::optional<window_geometry> parse_reported_geometry(std::string_view text,
   return geometry;
 }
 
+namespace {
+
+std::optional<std::string> request_tk_geometry(Tcl_Interp* interp, const std::string& root_path,
+                                               const std::string& geometry) {
+  if (const auto number = geometry_beyond_x(geometry)) {
+    return "window size or position " + *number + " is beyond what the window system can hold";
+  }
+  if (eval_texts(interp, {"wm", "geometry", root_path, with_tcl_nul(geometry)}) == TCL_OK) {
+    Tcl_ResetResult(interp);
+    return std::nullopt;
+  }
+  std::string error = without_tcl_nul(result_text(interp));
+  Tcl_ResetResult(interp);
+  return error;
+}
+
+// The reading of a Tk command that failed, with Tk's error text.
+geometry_reading failed_reading(Tcl_Interp* interp) {
+  geometry_reading reading;
+  reading.error = result_text(interp);
+  Tcl_ResetResult(interp);
+  return reading;
+}
+
+// Reads element at of list into value, when it is a number.
+void read_list_number(Tcl_Interp* interp, Tcl_Obj* list, int at, long long& value) {
+  Tcl_Obj* element = nullptr;
+  Tcl_WideInt number = 0;
+  if (Tcl_ListObjIndex(interp, list, at, &element) == TCL_OK && element != nullptr &&
+      Tcl_GetWideIntFromObj(nullptr, element, &number) == TCL_OK) {
+    value = number;
+  }
+}
+
+geometry_reading read_tk_geometry(Tcl_Interp* interp, const std::string& root_path) {
+  long long width = 0;
+  long long height = 0;
+  long long screen_width = 0;
+  long long screen_height = 0;
+  if (!eval_number(interp, {"winfo", "width", root_path}, width) ||
+      !eval_number(interp, {"winfo", "height", root_path}, height) ||
+      !eval_number(interp, {"winfo", "screenwidth", root_path}, screen_width) ||
+      !eval_number(interp, {"winfo", "screenheight", root_path}, screen_height) ||
+      eval_texts(interp, {"wm", "geometry", root_path}) != TCL_OK) {
+    return failed_reading(interp);
+  }
+  const std::string reported = result_text(interp);
+  Tcl_ResetResult(interp);
+  auto geometry = parse_reported_geometry(reported, screen_width, screen_height);
+  if (!geometry) {
+    geometry_reading reading;
+    reading.error = "unexpected window geometry \"" + reported + "\"";
+    return reading;
+  }
+  // The reported size can lag behind the window's real size; winfo gives the
+  // size the window has now. A window below its minimum size (not yet
+  // mapped, or refused by the window system) must not be reopened so small.
+  if (eval_texts(interp, {"wm", "minsize", root_path}) != TCL_OK) return failed_reading(interp);
+  long long min_width = 0;
+  long long min_height = 0;
+  const tcl_ref minimum(Tcl_GetObjResult(interp));
+  read_list_number(interp, minimum.get(), 0, min_width);
+  read_list_number(interp, minimum.get(), 1, min_height);
+  Tcl_ResetResult(interp);
+  geometry->width = std::max(width, min_width);
+  geometry->height = std::max(height, min_height);
+  if (const auto frame = mapped_frame_position(interp, root_path)) {
+    geometry->x = frame->x;
+    geometry->y = frame->y;
+  }
+  return {geometry, {}};
+}
+
+}  // namespace
+
 window_port make_tk_window_port(Tcl_Interp* interp, const std::string& root_path) {
   window_port port;
-  port.request_geometry = [interp,
-                           root_path](const std::string& geometry) -> std::optional<std::string> {
-    if (const auto number = geometry_beyond_x(geometry)) {
-      return "window size or position " + *number + " is beyond what the window system can hold";
-    }
-    if (eval_texts(interp, {"wm", "geometry", root_path, with_tcl_nul(geometry)}) == TCL_OK) {
-      Tcl_ResetResult(interp);
-      return std::nullopt;
-    }
-    std::string error = without_tcl_nul(result_text(interp));
-    Tcl_ResetResult(interp);
-    return error;
+  port.request_geometry = [interp, root_path](const std::string& geometry) {
+    return request_tk_geometry(interp, root_path, geometry);
   };
-  port.current_geometry = [interp, root_path]() {
-    geometry_reading reading;
-    long long width = 0;
-    long long height = 0;
-    long long screen_width = 0;
-    long long screen_height = 0;
-    if (!eval_number(interp, {"winfo", "width", root_path}, width) ||
-        !eval_number(interp, {"winfo", "height", root_path}, height) ||
-        !eval_number(interp, {"winfo", "screenwidth", root_path}, screen_width) ||
-        !eval_number(interp, {"winfo", "screenheight", root_path}, screen_height)) {
-      reading.error = result_text(interp);
-      Tcl_ResetResult(interp);
-      return reading;
-    }
-    if (eval_texts(interp, {"wm", "geometry", root_path}) != TCL_OK) {
-      reading.error = result_text(interp);
-      Tcl_ResetResult(interp);
-      return reading;
-    }
-    const std::string reported = result_text(interp);
-    Tcl_ResetResult(interp);
-    auto geometry = parse_reported_geometry(reported, screen_width, screen_height);
-    if (!geometry) {
-      reading.error = "unexpected window geometry \"" + reported + "\"";
-      return reading;
-    }
-    // The reported size can lag behind the window's real size; winfo gives the
-    // size the window has now. A window below its minimum size (not yet
-    // mapped, or refused by the window system) must not be reopened so small.
-    if (eval_texts(interp, {"wm", "minsize", root_path}) != TCL_OK) {
-      reading.error = result_text(interp);
-      Tcl_ResetResult(interp);
-      return reading;
-    }
-    long long min_width = 0;
-    long long min_height = 0;
-    const tcl_ref minimum(Tcl_GetObjResult(interp));
-    Tcl_Obj* element = nullptr;
-    Tcl_WideInt number = 0;
-    if (Tcl_ListObjIndex(interp, minimum.get(), 0, &element) == TCL_OK && element != nullptr &&
-        Tcl_GetWideIntFromObj(nullptr, element, &number) == TCL_OK) {
-      min_width = number;
-    }
-    if (Tcl_ListObjIndex(interp, minimum.get(), 1, &element) == TCL_OK && element != nullptr &&
-        Tcl_GetWideIntFromObj(nullptr, element, &number) == TCL_OK) {
-      min_height = number;
-    }
-    Tcl_ResetResult(interp);
-    geometry->width = std::max(width, min_width);
-    geometry->height = std::max(height, min_height);
-    if (const auto frame = mapped_frame_position(interp, root_path)) {
-      geometry->x = frame->x;
-      geometry->y = frame->y;
-    }
-    reading.geometry = geometry;
-    return reading;
-  };
+  port.current_geometry = [interp, root_path] { return read_tk_geometry(interp, root_path); };
   port.visible_areas = [interp, root_path] { return visible_screen_areas(interp, root_path); };
   return port;
 }

@@ -17,6 +17,8 @@
 set -euo pipefail
 
 script=$(readlink -f "$0")
+# shellcheck source=apt-wait.sh
+source "$(dirname "$script")/apt-wait.sh"
 cache_root="${XDG_CACHE_HOME:-$HOME/.cache}/folder-analyzer"
 host=x86_64-w64-mingw32
 sources_file=/etc/apt/sources.list.d/folder-analyzer-deb-src.sources
@@ -60,9 +62,9 @@ install_packages() {
   rm -f /var/lib/man-db/auto-update
   say "installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  if ! apt-get install -y --no-install-recommends "${missing[@]}" >&2; then
-    apt-get update >&2
-    apt-get install -y --no-install-recommends "${missing[@]}" >&2
+  if ! apt_get install -y --no-install-recommends "${missing[@]}" >&2; then
+    update_package_lists
+    apt_get install -y --no-install-recommends "${missing[@]}" >&2
   fi
 }
 
@@ -82,7 +84,7 @@ Suites: bookworm
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 EOF
-  apt-get update >&2
+  update_package_lists
 }
 
 source_version() {

@@ -159,12 +159,13 @@ run_format() {
 
 # The tests whose outcome a busy scheduler could change: the scan's walkers,
 # hand-overs and shared sizing, the window's walk (its input lock, its
-# repaint), the tooltip's delay, and the settings file's lock.
+# repaint), the tooltip's delay, the settings file's lock, and its saves
+# against another user swapping names.
 STRESS_TESTS='^folder_scan_portable\.(parallel|every_walker|work_handed|a_huge_folder)'\
 '|^scan_folder\.(a_folder_swapped|a_chain_is_not_handed)|^huge_folder\.'\
 '|^gui_test\.(labels_.*while_the_scan_runs|failed_scan)'\
 '|^window_input_test\.(.*(walk|scan)|resting_on_a_row)'\
-'|^(load|save)_window_settings\.(waits_for|a_load_during)'
+'|^(load|save)_window_settings\.(waits_for|a_load_during|a_(name|folder)_swapped)'
 
 run_stress() {
   local started=$SECONDS repeat="${STRESS_REPEAT:-20}" cores busy=() i

@@ -4,6 +4,8 @@
 # Idempotent: packages already present are left alone. As root it installs
 # with apt-get; otherwise it prints the exact command and stops.
 set -euo pipefail
+# shellcheck source=apt-wait.sh
+source "$(dirname "$0")/apt-wait.sh"
 
 packages=(
   cmake ninja-build g++  # the build
@@ -32,7 +34,7 @@ fi
 
 if [[ $(id -u) -ne 0 ]]; then
   echo "Missing packages. Install them with:" >&2
-  echo "  sudo apt-get install -y ${missing[*]}" >&2
+  echo "  sudo apt-get -o DPkg::Lock::Timeout=$APT_LOCK_WAIT install -y ${missing[*]}" >&2
   exit 1
 fi
 
@@ -42,7 +44,7 @@ echo "Installing: ${missing[*]}"
 echo 'man-db man-db/auto-update boolean false' | debconf-set-selections
 rm -f /var/lib/man-db/auto-update
 export DEBIAN_FRONTEND=noninteractive
-if ! apt-get install -y --no-install-recommends "${missing[@]}"; then
-  apt-get update
-  apt-get install -y --no-install-recommends "${missing[@]}"
+if ! apt_get install -y --no-install-recommends "${missing[@]}"; then
+  update_package_lists
+  apt_get install -y --no-install-recommends "${missing[@]}"
 fi

@@ -1,6 +1,8 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __linux__
@@ -11,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <memory>
 #include <string_view>
 #include <thread>
 
@@ -24,6 +27,17 @@ std::error_code last_error() {
 
 int descriptor(const native_file& file) {
   return static_cast<int>(file.handle());
+}
+
+int descriptor(const open_folder& folder) {
+  return descriptor(folder.handle);
+}
+
+// Whether the rule that guards shared folders applies to an entry of this
+// status in a folder of that one (see entry_facts).
+bool foreign_in_shared_folder(const struct stat& entry, const struct stat& folder) {
+  const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+  return shared && entry.st_uid != ::geteuid() && entry.st_uid != folder.st_uid;
 }
 
 // Reads until the end of the file or until more than limit bytes arrived.
@@ -49,11 +63,11 @@ bool can_name_nameless_files() {
 }
 #endif
 
-std::error_code open_temporary(const std::filesystem::path& path, int& fd, bool& named) {
+std::error_code open_temporary(const open_folder& folder, const std::filesystem::path& name,
+                               int& fd, bool& named) {
 #ifdef O_TMPFILE
   if (can_name_nameless_files()) {
-    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-    fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    fd = ::openat(descriptor(folder), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd >= 0) {
       named = false;
       return {};
@@ -62,7 +76,8 @@ std::error_code open_temporary(const std::filesystem::path& path, int& fd, bool&
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return last_error();
   }
 #endif
-  fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  fd = ::openat(descriptor(folder), name.c_str(),
+                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return last_error();
   named = true;
   return {};
@@ -132,10 +147,64 @@ std::error_code native_file::close() {
   return {};
 }
 
-read_result read_regular_file(const std::filesystem::path& path, std::size_t max_size,
-                              std::string& text, std::error_code& error) {
-  // Opened before it is examined, so that what is checked is what is read.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+std::error_code open_start_folder(const std::filesystem::path& root, open_folder& folder) {
+  const int fd = ::open(root.empty() ? "." : root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return last_error();
+  folder.handle = native_file(fd);
+  folder.path = root;
+  return {};
+}
+
+std::error_code examine_entry(const open_folder& folder, const std::filesystem::path& name,
+                              native_file& entry, entry_facts& facts) {
+  facts = {};
+  entry = native_file();
+  // O_PATH opens the link itself, so the status read below and the text
+  // that read_link reads are the link's, whatever the name holds by then.
+  const int fd = ::openat(descriptor(folder), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return {};
+    return last_error();
+  }
+  entry = native_file(fd);
+  struct stat status {};
+  struct stat holder {};
+  if (::fstat(fd, &status) != 0 || ::fstat(descriptor(folder), &holder) != 0) return last_error();
+  facts.kind = S_ISLNK(status.st_mode)   ? entry_kind::link
+               : S_ISDIR(status.st_mode) ? entry_kind::folder
+               : S_ISREG(status.st_mode) ? entry_kind::regular
+                                         : entry_kind::other;
+  facts.foreign_in_shared_folder = foreign_in_shared_folder(status, holder);
+  return {};
+}
+
+std::error_code read_link(const open_folder&, const std::filesystem::path&,
+                          const native_file& entry, std::filesystem::path& text) {
+  std::string buffer(256, '\0');
+  for (;;) {
+    // An empty name reads the link that entry is.
+    const ssize_t length = ::readlinkat(descriptor(entry), "", buffer.data(), buffer.size());
+    if (length < 0) return last_error();
+    if (static_cast<std::size_t>(length) < buffer.size()) {
+      buffer.resize(static_cast<std::size_t>(length));
+      text = buffer;
+      return {};
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+void enter_folder(open_folder& folder, const std::filesystem::path& name, native_file&& entry) {
+  folder.handle = std::move(entry);
+  folder.path /= name;
+}
+
+read_result read_regular_file(const open_folder& folder, const std::filesystem::path& name,
+                              std::size_t max_size, std::string& text, std::error_code& error) {
+  // Opened before it is examined, so that what is checked is what is read;
+  // a link put at the name meanwhile is not followed.
+  const int fd = ::openat(descriptor(folder), name.c_str(),
+                          O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return read_result::missing;
     error = last_error();
@@ -176,17 +245,25 @@ std::error_code open_for_update(const std::filesystem::path& path, native_file& 
   return {};
 }
 
-std::error_code check_link_may_be_followed(const std::filesystem::path& path) {
-  struct stat link {};
-  if (::lstat(path.c_str(), &link) != 0) return last_error();
-  if (!S_ISLNK(link.st_mode) || link.st_uid == ::geteuid()) return {};
-  // The folder the link is in, as the system reaches it.
-  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+std::error_code open_for_update(const open_folder& folder, const std::filesystem::path& name,
+                                native_file& file) {
+  const int fd = ::openat(descriptor(folder), name.c_str(),
+                          O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return last_error();
+  file = native_file(fd);
+  return {};
+}
+
+std::error_code check_may_be_written(const open_folder& folder, const native_file& file) {
+  struct stat status {};
   struct stat holder {};
-  if (::stat(folder.c_str(), &holder) != 0) return last_error();
-  const bool shared = (holder.st_mode & S_ISVTX) != 0 && (holder.st_mode & S_IWOTH) != 0;
-  if (!shared || link.st_uid == holder.st_uid) return {};
-  return std::make_error_code(std::errc::permission_denied);
+  if (::fstat(descriptor(file), &status) != 0 || ::fstat(descriptor(folder), &holder) != 0) {
+    return last_error();
+  }
+  if (foreign_in_shared_folder(status, holder)) {
+    return std::make_error_code(std::errc::permission_denied);
+  }
+  return {};
 }
 
 std::error_code lock_for_saving(const native_file& file) {
@@ -226,10 +303,10 @@ std::error_code describe_file(const native_file& file, file_facts& facts) {
   return {};
 }
 
-std::error_code create_temporary(const std::filesystem::path& path, const native_file* like,
-                                 native_file& file, bool& named) {
+std::error_code create_temporary(const open_folder& folder, const std::filesystem::path& name,
+                                 const native_file* like, native_file& file, bool& named) {
   int fd = -1;
-  if (std::error_code error = open_temporary(path, fd, named)) return error;
+  if (std::error_code error = open_temporary(folder, name, fd, named)) return error;
   native_file created(fd);
   if (like != nullptr) {
     std::error_code error;
@@ -238,7 +315,7 @@ std::error_code create_temporary(const std::filesystem::path& path, const native
 #endif
     if (error || (error = copy_owner_and_mode(fd, descriptor(*like)))) {
       created = native_file();
-      if (named) ::unlink(path.c_str());
+      if (named) (void)remove_name(folder, name);
       return error;
     }
   }
@@ -246,12 +323,54 @@ std::error_code create_temporary(const std::filesystem::path& path, const native
   return {};
 }
 
-std::error_code name_temporary(const native_file& file, const std::filesystem::path& path) {
+std::error_code name_temporary(const native_file& file, const open_folder& folder,
+                               const std::filesystem::path& name) {
   const std::string link = "/proc/self/fd/" + std::to_string(descriptor(file));
-  if (::linkat(AT_FDCWD, link.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+  if (::linkat(AT_FDCWD, link.c_str(), descriptor(folder), name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
     return last_error();
   }
   return {};
+}
+
+std::error_code rename_in_folder(const open_folder& folder, const std::filesystem::path& from,
+                                 const std::filesystem::path& to) {
+  if (::renameat(descriptor(folder), from.c_str(), descriptor(folder), to.c_str()) != 0) {
+    return last_error();
+  }
+  return {};
+}
+
+std::error_code remove_name(const open_folder& folder, const std::filesystem::path& name) {
+  if (::unlinkat(descriptor(folder), name.c_str(), 0) != 0) return last_error();
+  return {};
+}
+
+std::error_code list_names(const open_folder& folder, std::vector<std::filesystem::path>& names) {
+  names.clear();
+  const int fd = ::openat(descriptor(folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return last_error();
+  const std::unique_ptr<DIR, int (*)(DIR*)> listing(::fdopendir(fd), ::closedir);
+  if (!listing) {
+    const std::error_code error = last_error();
+    ::close(fd);
+    return error;
+  }
+  errno = 0;
+  while (const dirent* entry = ::readdir(listing.get())) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+    errno = 0;
+  }
+  if (errno != 0) return last_error();
+  return {};
+}
+
+std::error_code random_number(unsigned long& number) {
+  for (;;) {
+    const ssize_t got = ::getrandom(&number, sizeof number, 0);
+    if (got == static_cast<ssize_t>(sizeof number)) return {};
+    if (got < 0 && errno != EINTR) return last_error();
+  }
 }
 
 std::error_code write_from_start(const native_file& file, std::string_view text) {
@@ -279,10 +398,11 @@ std::error_code flush_to_storage(const native_file& file) {
   return {};
 }
 
-bool remove_own_leftover(const std::filesystem::path& path) {
+bool remove_own_leftover(const open_folder& folder, const std::filesystem::path& name) {
   struct stat status {};
-  return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-         status.st_uid == ::geteuid() && status.st_nlink == 1 && ::unlink(path.c_str()) == 0;
+  return ::fstatat(descriptor(folder), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISREG(status.st_mode) && status.st_uid == ::geteuid() && status.st_nlink == 1 &&
+         ::unlinkat(descriptor(folder), name.c_str(), 0) == 0;
 }
 
 unsigned long current_process_id() {

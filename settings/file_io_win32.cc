@@ -1,6 +1,7 @@
 #include <windows.h>
-// After windows.h, which it needs.
+// After windows.h, which they need.
 #include <aclapi.h>
+#include <bcrypt.h>
 
 #include <bit>
 #include <chrono>
@@ -21,6 +22,11 @@ HANDLE handle_of(std::intptr_t handle) {
 
 HANDLE handle_of(const native_file& file) {
   return handle_of(file.handle());
+}
+
+// Windows reaches a folder's entries by path (see open_folder).
+std::filesystem::path path_of(const open_folder& folder, const std::filesystem::path& name) {
+  return folder.path / name;
 }
 
 bool is_missing(DWORD error) {
@@ -72,8 +78,52 @@ std::error_code native_file::close() {
   return {};
 }
 
-read_result read_regular_file(const std::filesystem::path& path, std::size_t max_size,
-                              std::string& text, std::error_code& error) {
+std::error_code open_start_folder(const std::filesystem::path& root, open_folder& folder) {
+  folder.handle = native_file();
+  folder.path = root;
+  return {};
+}
+
+std::error_code examine_entry(const open_folder& folder, const std::filesystem::path& name,
+                              native_file& entry, entry_facts& facts) {
+  facts = {};
+  entry = native_file();
+  std::error_code error;
+  const std::filesystem::file_status status =
+      std::filesystem::symlink_status(path_of(folder, name), error);
+  switch (status.type()) {
+    case std::filesystem::file_type::not_found:
+      return {};
+    case std::filesystem::file_type::symlink:
+      facts.kind = entry_kind::link;
+      break;
+    case std::filesystem::file_type::directory:
+      facts.kind = entry_kind::folder;
+      break;
+    case std::filesystem::file_type::regular:
+      facts.kind = entry_kind::regular;
+      break;
+    default:
+      if (error) return error;
+      facts.kind = entry_kind::other;
+  }
+  return {};
+}
+
+std::error_code read_link(const open_folder& folder, const std::filesystem::path& name,
+                          const native_file&, std::filesystem::path& text) {
+  std::error_code error;
+  text = std::filesystem::read_symlink(path_of(folder, name), error);
+  return error;
+}
+
+void enter_folder(open_folder& folder, const std::filesystem::path& name, native_file&&) {
+  folder.path /= name;
+}
+
+read_result read_regular_file(const open_folder& folder, const std::filesystem::path& name,
+                              std::size_t max_size, std::string& text, std::error_code& error) {
+  const std::filesystem::path path = path_of(folder, name);
   // Backup semantics let a folder open too, so that it is recognised as one.
   const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -131,7 +181,12 @@ std::error_code open_for_update(const std::filesystem::path& path, native_file& 
   return {};
 }
 
-std::error_code check_link_may_be_followed(const std::filesystem::path&) {
+std::error_code open_for_update(const open_folder& folder, const std::filesystem::path& name,
+                                native_file& file) {
+  return open_for_update(path_of(folder, name), file);
+}
+
+std::error_code check_may_be_written(const open_folder&, const native_file&) {
   return {};
 }
 
@@ -165,10 +220,10 @@ std::error_code describe_file(const native_file& file, file_facts& facts) {
 // file is always named; leftovers of killed processes are removed by a later
 // save. The new file takes the folder's inherited permissions, as a file
 // saved in place of the old one would.
-std::error_code create_temporary(const std::filesystem::path& path, const native_file*,
-                                 native_file& file, bool& named) {
-  const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+std::error_code create_temporary(const open_folder& folder, const std::filesystem::path& name,
+                                 const native_file*, native_file& file, bool& named) {
+  const HANDLE handle = ::CreateFileW(path_of(folder, name).c_str(), GENERIC_WRITE, 0, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const std::error_code error = last_error();
     if (error.value() == ERROR_FILE_EXISTS || error.value() == ERROR_ALREADY_EXISTS) {
@@ -181,8 +236,40 @@ std::error_code create_temporary(const std::filesystem::path& path, const native
   return {};
 }
 
-std::error_code name_temporary(const native_file&, const std::filesystem::path&) {
+std::error_code name_temporary(const native_file&, const open_folder&,
+                               const std::filesystem::path&) {
   return std::make_error_code(std::errc::operation_not_supported);
+}
+
+std::error_code rename_in_folder(const open_folder& folder, const std::filesystem::path& from,
+                                 const std::filesystem::path& to) {
+  std::error_code error;
+  std::filesystem::rename(path_of(folder, from), path_of(folder, to), error);
+  return error;
+}
+
+std::error_code remove_name(const open_folder& folder, const std::filesystem::path& name) {
+  std::error_code error;
+  std::filesystem::remove(path_of(folder, name), error);
+  return error;
+}
+
+std::error_code list_names(const open_folder& folder, std::vector<std::filesystem::path>& names) {
+  names.clear();
+  std::error_code error;
+  const std::filesystem::path path = folder.path.empty() ? "." : folder.path;
+  for (std::filesystem::directory_iterator entry(path, error), end; !error && entry != end;
+       entry.increment(error)) {
+    names.push_back(entry->path().filename());
+  }
+  return error;
+}
+
+std::error_code random_number(unsigned long& number) {
+  const NTSTATUS status = ::BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(&number),
+                                            sizeof number, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+  if (!BCRYPT_SUCCESS(status)) return std::make_error_code(std::errc::io_error);
+  return {};
 }
 
 std::error_code write_from_start(const native_file& file, std::string_view text) {
@@ -213,10 +300,10 @@ std::error_code flush_to_storage(const native_file& file) {
   return {};
 }
 
-bool remove_own_leftover(const std::filesystem::path& path) {
+bool remove_own_leftover(const open_folder& folder, const std::filesystem::path& name) {
   // Opened without following a link, and not at all when it is a folder.
   const HANDLE handle =
-      ::CreateFileW(path.c_str(), DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES,
+      ::CreateFileW(path_of(folder, name).c_str(), DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES,
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;

@@ -10,6 +10,15 @@ bool overlaps(const window_geometry& window, const screen_area& area) {
          window.y < area.y + area.height && area.y < window.y + window.height;
 }
 
+// The pixels of window on area; doubles, as the products exceed 64 bits.
+double overlap(const window_geometry& window, const screen_area& area) {
+  const auto across = static_cast<double>(std::min(window.x + window.width, area.x + area.width)) -
+                      static_cast<double>(std::max(window.x, area.x));
+  const auto down = static_cast<double>(std::min(window.y + window.height, area.y + area.height)) -
+                    static_cast<double>(std::max(window.y, area.y));
+  return across > 0 && down > 0 ? across * down : 0;
+}
+
 }  // namespace
 
 window_geometry place_on_a_screen(const window_geometry& geometry,
@@ -41,4 +50,25 @@ window_geometry place_on_a_screen(const window_geometry& geometry,
     }
   }
   return nearest.value_or(geometry);
+}
+
+window_geometry fit_on_a_screen(const window_geometry& geometry,
+                                const std::vector<screen_area>& areas) {
+  const window_geometry landed = place_on_a_screen(geometry, areas);
+  const screen_area* landing = nullptr;
+  double most = 0;
+  for (const screen_area& area : areas) {
+    const double shown = overlap(landed, area);
+    if (shown > most) {
+      landing = &area;
+      most = shown;
+    }
+  }
+  if (landing == nullptr) return landed;
+  window_geometry fitted = geometry;
+  fitted.width = std::min(geometry.width, landing->width);
+  fitted.height = std::min(geometry.height, landing->height);
+  if (fitted.width == geometry.width && fitted.height == geometry.height) return landed;
+  // Smaller, the window may no longer reach any area from where it was.
+  return place_on_a_screen(fitted, areas);
 }

@@ -1,10 +1,10 @@
 #include "settings/window_settings.h"
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <deque>
 #include <exception>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -31,7 +31,8 @@ constexpr char FALLBACK_GEOMETRY[] = "800x600";
 constexpr long long GEOMETRY_MIN = INT_MIN;
 constexpr long long GEOMETRY_MAX = INT_MAX;
 
-// Attempts at a fresh temporary name before giving up.
+// Attempts at a fresh temporary name before giving up. Each name is random:
+// one taken by chance is rare, and a hundred in a row do not happen.
 constexpr int TEMPORARY_NAME_ATTEMPTS = 100;
 
 // The file holds four numbers; anything this large is not one of ours, and
@@ -105,10 +106,94 @@ failure geometry_part(const json& settings, const char* key, long long fallback,
   }
 }
 
+// Where the settings file is: the folder that holds it, open, the file's
+// name there, and what that name was when it was examined.
+struct settings_place {
+  open_folder folder;
+  fs::path name;
+  entry_kind kind = entry_kind::missing;
+
+  std::string shown() const { return (folder.path / name).string(); }
+};
+
+// Puts the steps of the link that examine_entry found at step in folder
+// before the steps still to take, and moves folder to the root for an
+// absolute link.
+failure follow_link(open_folder& folder, const fs::path& step, const native_file& entry,
+                    std::deque<fs::path>& steps) {
+  const std::string shown = (folder.path / step).string();
+  fs::path text;
+  if (std::error_code error = read_link(folder, step, entry, text)) {
+    return error_text("cannot read the link " + shown, error);
+  }
+  if (text.has_root_path()) {
+    if (std::error_code error = open_start_folder(text.root_path(), folder)) {
+      return error_text("cannot open " + text.root_path().string(), error);
+    }
+  }
+  const fs::path relative = text.relative_path();
+  steps.insert(steps.begin(), relative.begin(), relative.end());
+  return std::nullopt;
+}
+
+// Follows symbolic links from SETTINGS_FILE to the file that a load reads
+// and a save writes: replacing a link itself would leave its target with
+// the old settings, and a dangling link means its target is to be created.
+// The links are followed here, not by the system, one step at a time, each
+// relative to the folder it is in, held open (open_folder): no link that the
+// rule for shared folders forbids is followed, whether or not this system
+// enforces that rule itself, and each link read is the one examined.
+// Unreachable is set when a folder on the way is missing.
+failure find_settings_file(settings_place& place, bool& unreachable) {
+  unreachable = false;
+  if (std::error_code error = open_start_folder({}, place.folder)) {
+    return error_text("cannot open the working folder", error);
+  }
+  std::deque<fs::path> steps{fs::path(SETTINGS_FILE)};
+  for (int hops = 0; !steps.empty();) {
+    fs::path step = std::move(steps.front());
+    steps.pop_front();
+    // A link's text ending in a slash ends on its folder itself.
+    if (step.empty()) step = ".";
+    if (step == "." && !steps.empty()) continue;
+    const std::string shown = (place.folder.path / step).string();
+    native_file entry;
+    entry_facts facts;
+    if (std::error_code error = examine_entry(place.folder, step, entry, facts)) {
+      return error_text("cannot examine " + shown, error);
+    }
+    if (facts.kind == entry_kind::link) {
+      if (facts.foreign_in_shared_folder) {
+        return error_text("cannot follow the link " + shown,
+                          std::make_error_code(std::errc::permission_denied));
+      }
+      if (++hops > MAX_LINK_HOPS) {
+        return error_text(std::string("cannot resolve ") + SETTINGS_FILE,
+                          std::make_error_code(std::errc::too_many_symbolic_link_levels));
+      }
+      if (auto failed = follow_link(place.folder, step, entry, steps)) return failed;
+    } else if (steps.empty()) {
+      place.name = step;
+      place.kind = facts.kind;
+    } else if (facts.kind == entry_kind::folder) {
+      enter_folder(place.folder, step, std::move(entry));
+    } else {
+      unreachable = true;
+      return error_text("cannot reach " + shown,
+                        std::make_error_code(facts.kind == entry_kind::missing
+                                                 ? std::errc::no_such_file_or_directory
+                                                 : std::errc::not_a_directory));
+    }
+  }
+  return std::nullopt;
+}
+
 // Reads the settings file whole, or says why it is not used.
 failure read_settings_file(std::string& text, bool& missing) {
+  settings_place place;
+  if (auto failed = find_settings_file(place, missing)) return missing ? std::nullopt : failed;
   std::error_code error;
-  switch (read_regular_file(SETTINGS_FILE, MAX_SETTINGS_SIZE, text, error)) {
+  switch (read_regular_file(place.folder, place.name, MAX_SETTINGS_SIZE, text, error)) {
     case read_result::read:
       break;
     case read_result::missing:
@@ -148,10 +233,11 @@ std::optional<long long> plain_number(const std::string& part) {
   return value;
 }
 
-// Moves a saved position that no screen shows onto the nearest one. Parts
-// that are not plain numbers are the window's to judge, and left alone.
-void place_on_a_visible_area(const window_port& window, const std::string& width,
-                             const std::string& height, std::string& x, std::string& y) {
+// Reduces a saved size larger than the screen it lands on to that screen,
+// and moves a saved position that no screen shows onto the nearest one.
+// Parts that are not plain numbers are the window's to judge, and left alone.
+void fit_on_a_visible_area(const window_port& window, std::string& width, std::string& height,
+                           std::string& x, std::string& y) {
   if (!window.visible_areas) return;
   const auto w = plain_number(width);
   const auto h = plain_number(height);
@@ -159,7 +245,9 @@ void place_on_a_visible_area(const window_port& window, const std::string& width
   const auto top = plain_number(y);
   if (!w || !h || !left || !top || *w < 0 || *h < 0) return;
   const window_geometry saved{*w, *h, *left, *top};
-  const window_geometry placed = place_on_a_screen(saved, window.visible_areas());
+  const window_geometry placed = fit_on_a_screen(saved, window.visible_areas());
+  if (placed.width != saved.width) width = std::to_string(placed.width);
+  if (placed.height != saved.height) height = std::to_string(placed.height);
   if (placed.x != saved.x || placed.y != saved.y) {
     x = std::to_string(placed.x);
     y = std::to_string(placed.y);
@@ -187,7 +275,7 @@ failure apply_saved_geometry(const window_port& window) {
   if (auto error = geometry_part(settings, "height", defaults.height, height)) return error;
   if (auto error = geometry_part(settings, "x", defaults.x, x)) return error;
   if (auto error = geometry_part(settings, "y", defaults.y, y)) return error;
-  place_on_a_visible_area(window, width, height, x, y);
+  fit_on_a_visible_area(window, width, height, x, y);
   return window.request_geometry(width + "x" + height + "+" + x + "+" + y);
 }
 
@@ -199,50 +287,6 @@ std::string settings_text(const window_geometry& geometry) {
 
 void reached(save_step step) {
   if (save_step_reached != nullptr) save_step_reached(step);
-}
-
-// Refuses a path that passes through a symbolic link that another user
-// placed in a shared folder (check_link_may_be_followed), at its last step
-// or at any folder on the way. What does not exist yet holds no link.
-failure check_links_on_the_way(const fs::path& path) {
-  fs::path reached;
-  for (const fs::path& step : path) {
-    reached /= step;
-    std::error_code error;
-    if (!fs::is_symlink(fs::symlink_status(reached, error))) {
-      if (error) return std::nullopt;
-      continue;
-    }
-    if ((error = check_link_may_be_followed(reached))) {
-      return error_text("cannot follow the link " + reached.string(), error);
-    }
-  }
-  return std::nullopt;
-}
-
-// Follows symbolic links from SETTINGS_FILE to the name that a save must
-// write: replacing the link itself would leave its target with the old
-// settings, and a dangling link means its target is to be created. The
-// links are followed here, not by the system, so each is checked here: none
-// that the rule for shared folders forbids is followed, whether or not this
-// system enforces that rule itself.
-failure resolve_settings_target(fs::path& target) {
-  target = SETTINGS_FILE;
-  for (int hop = 0;; ++hop) {
-    if (auto refused = check_links_on_the_way(target)) return refused;
-    std::error_code error;
-    const fs::file_status status = fs::symlink_status(target, error);
-    if (status.type() == fs::file_type::not_found) return std::nullopt;
-    if (error) return error_text("cannot examine " + target.string(), error);
-    if (status.type() != fs::file_type::symlink) return std::nullopt;
-    if (hop == MAX_LINK_HOPS) {
-      return error_text(std::string("cannot resolve ") + SETTINGS_FILE,
-                        std::make_error_code(std::errc::too_many_symbolic_link_levels));
-    }
-    const fs::path next = fs::read_symlink(target, error);
-    if (error) return error_text("cannot read the link " + target.string(), error);
-    target = next.is_absolute() ? next : target.parent_path() / next;
-  }
 }
 
 // Makes text the content of the file without replacing it. The new text,
@@ -269,13 +313,18 @@ failure write_in_place(const native_file& file, const std::string& text, const s
   return std::nullopt;
 }
 
-// Opens the existing file for writing, then waits for its save lock, which
-// is held until the file is closed.
-failure open_locked(const fs::path& target, native_file& file) {
-  const std::string shown = target.string();
-  if (std::error_code error = open_for_update(target, file))
+// Opens the existing file for writing, checks that the rule for shared
+// folders lets this user write it, then waits for its save lock, which is
+// held until the file is closed.
+failure open_locked(const settings_place& place, native_file& file) {
+  const std::string shown = place.shown();
+  std::error_code error = open_for_update(place.folder, place.name, file);
+  if (!error) error = check_may_be_written(place.folder, file);
+  if (error) {
+    file = native_file();
     return error_text("cannot write " + shown, error);
-  if (std::error_code error = lock_for_saving(file)) {
+  }
+  if ((error = lock_for_saving(file))) {
     if (error == std::errc::resource_unavailable_try_again)
       return "cannot write " + shown + ": the file is locked by another program";
     return error_text("cannot lock " + shown, error);
@@ -283,17 +332,13 @@ failure open_locked(const fs::path& target, native_file& file) {
   return std::nullopt;
 }
 
-// The folder that holds file, the current one for a bare name.
-fs::path folder_of(const fs::path& file) {
-  return file.has_parent_path() ? file.parent_path() : fs::path(".");
-}
-
-// Temporary names are FILE.folder-analyzer-save-PID-N, both numbers in
-// plain decimal: a name no person picks by chance, unlike FILE.tmp-1 or a
-// dated backup. A process killed between naming its temporary file and
-// renaming it leaves one behind (where nameless files are not available, for
-// the whole save); any later save removes those whose process no longer
-// runs.
+// Temporary names are FILE.folder-analyzer-save-PID-N: a name no person
+// picks by chance, unlike FILE.tmp-1 or a dated backup. N is drawn from the
+// system's random source, so that no other user can make the next names in
+// advance (in a folder everyone may write) and so stop every save. A process
+// killed between naming its temporary file and renaming it leaves one behind
+// (where nameless files are not available, for the whole save); any later
+// save removes those whose process no longer runs.
 fs::path::string_type temporary_prefix(const fs::path& file_name) {
   return file_name.native() + fs::path(".folder-analyzer-save-").native();
 }
@@ -327,132 +372,173 @@ bool is_temporary_name(const fs::path::string_type& name, const fs::path::string
          read_plain_number(std::string_view(rest).substr(dash + 1), count);
 }
 
-// Removes what saves of ended processes left beside file_name: only files
-// this program could have made, by their name and by what they are (a
+// Removes what saves of ended processes left beside the settings file: only
+// files this program could have made, by their name and by what they are (a
 // regular file of this user with no other name, see remove_own_leftover).
-void remove_leftovers(const fs::path& folder, const fs::path& file_name) {
-  const fs::path::string_type prefix = temporary_prefix(file_name);
-  std::error_code error;
-  for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
-       entry.increment(error)) {
+void remove_leftovers(const settings_place& place) {
+  const fs::path::string_type prefix = temporary_prefix(place.name);
+  std::vector<fs::path> names;
+  if (list_names(place.folder, names)) return;
+  for (const fs::path& name : names) {
     unsigned long id = 0;
-    if (!is_temporary_name(entry->path().filename().native(), prefix, id)) continue;
+    if (!is_temporary_name(name.native(), prefix, id)) continue;
     if (id == current_process_id() || process_is_running(id)) continue;
-    (void)remove_own_leftover(entry->path());
+    (void)remove_own_leftover(place.folder, name);
   }
 }
 
-// Writes the complete new text beside the file that the settings name
-// resolves to, and only then renames it onto that file, so a failure at any
-// point leaves the previous file whole. The new file keeps the permissions
-// and owner of the old one. Where a rename cannot keep what the file is (it
-// has other names, which would keep the old text; extended attributes such
-// as an ACL, which a new file would lack; an owner that cannot be given to a
-// new file), or cannot be made at all (a folder that takes no new file, a
-// file mounted over the name), the file is written in place instead.
-failure write_settings_file(const fs::path& target, const std::string& text) {
-  const std::string shown = target.string();
-
-  std::error_code error;
-  const fs::file_status status = fs::symlink_status(target, error);
-  native_file existing;
-  if (status.type() == fs::file_type::not_found) {
-    // Nothing to keep: the file, or the target of a dangling link, is new.
-  } else if (error) {
-    return error_text("cannot examine " + shown, error);
-  } else if (status.type() == fs::file_type::directory) {
-    return error_text("cannot replace " + shown, std::make_error_code(std::errc::is_a_directory));
-  } else if (status.type() != fs::file_type::regular) {
-    return "cannot replace " + shown + ": not a regular file";
-  } else {
-    // A file this user may not write stays as it is.
-    if (auto failed = open_locked(target, existing)) return failed;
-    file_facts facts;
-    if ((error = describe_file(existing, facts)))
-      return error_text("cannot examine " + shown, error);
-    if (!facts.regular) return "cannot replace " + shown + ": not a regular file";
-    if (facts.link_count > 1 || facts.has_attributes) return write_in_place(existing, text, shown);
-  }
-
-  static std::atomic<unsigned long> temporary_count{0};
-  const fs::path folder = folder_of(target);
+// Calls attempt with fresh temporary names beside the settings file until
+// one is not taken (attempt fails with errc::file_exists for a taken one),
+// and leaves the last name tried in name. Each name is random, so a few
+// tries find a free one whatever others made there.
+template <typename Attempt>
+std::error_code with_fresh_name(const settings_place& place, fs::path& name,
+                                const Attempt& attempt) {
   const fs::path::string_type prefix =
-      temporary_prefix(target.filename()) +
-      fs::path(std::to_string(current_process_id()) + "-").native();
-  fs::path temporary_path;
-  // Tries fresh names until one is free; names only collide with leftovers
-  // of an earlier process that had the same id.
-  auto with_fresh_name = [&](const auto& attempt) {
-    std::error_code result = std::make_error_code(std::errc::file_exists);
-    for (int tries = 0; tries < TEMPORARY_NAME_ATTEMPTS && result == std::errc::file_exists;
-         ++tries) {
-      temporary_path = folder / (prefix + fs::path(std::to_string(temporary_count++)).native());
-      result = attempt();
-    }
-    return result;
-  };
-
-  native_file temporary;
-  bool named = false;
-  error = with_fresh_name([&] {
-    return create_temporary(temporary_path, existing.is_open() ? &existing : nullptr, temporary,
-                            named);
-  });
-  if (error) {
-    if (existing.is_open() &&
-        (error == std::errc::permission_denied || error == std::errc::operation_not_permitted)) {
-      return write_in_place(existing, text, shown);
-    }
-    return error_text("cannot create a temporary file beside " + shown, error);
+      temporary_prefix(place.name) + fs::path(std::to_string(current_process_id()) + "-").native();
+  std::error_code result = std::make_error_code(std::errc::file_exists);
+  for (int tries = 0; tries < TEMPORARY_NAME_ATTEMPTS && result == std::errc::file_exists;
+       ++tries) {
+    unsigned long number = 0;
+    if (std::error_code error = random_number(number)) return error;
+    name = prefix + fs::path(std::to_string(number)).native();
+    result = attempt();
   }
-  reached(save_step::created);
+  return result;
+}
 
-  auto discard_for = [&](const std::string& what, const std::error_code& cause) {
-    (void)temporary.close();
-    std::error_code ignored;
-    if (named) fs::remove(temporary_path, ignored);
-    return error_text(what, cause);
-  };
-  if ((error = write_from_start(temporary, text)))
-    return discard_for("cannot write " + shown, error);
-  reached(save_step::written);
-  if ((error = flush_to_storage(temporary))) return discard_for("cannot write " + shown, error);
-  reached(save_step::flushed);
-  if (!named) {
-    error = with_fresh_name([&] { return name_temporary(temporary, temporary_path); });
-    if (error) return discard_for("cannot write " + shown, error);
-    named = true;
-  }
-  reached(save_step::named);
-  if ((error = temporary.close())) return discard_for("cannot write " + shown, error);
-  // Windows renames nothing onto a file that is open.
-  const bool replacing = existing.is_open();
-  (void)existing.close();
+// How the settings file is to be saved, after a look at what is there.
+enum class save_way { create, replace, in_place };
 
-  fs::rename(temporary_path, target, error);
-  if (error) {
-    failure failed = discard_for("cannot replace " + shown, error);
-    // A file mounted over the name, or from another file system, is written
-    // where it is.
-    if (!replacing ||
-        (error != std::errc::device_or_resource_busy && error != std::errc::cross_device_link) ||
-        open_locked(target, existing).has_value()) {
-      return failed;
-    }
-    return write_in_place(existing, text, shown);
+// Looks at what the settings name holds. A file that is there is opened and
+// locked in existing (a file this user may not write stays as it is), and is
+// to be written in place when a rename cannot keep what it is: it has other
+// names, which would keep the old text, or extended attributes such as an
+// ACL, which a new file would lack.
+failure look_at_the_file(const settings_place& place, native_file& existing, save_way& way) {
+  const std::string shown = place.shown();
+  way = save_way::create;
+  switch (place.kind) {
+    case entry_kind::missing:
+      // Nothing to keep: the file, or the target of a dangling link, is new.
+      return std::nullopt;
+    case entry_kind::folder:
+      return error_text("cannot replace " + shown, std::make_error_code(std::errc::is_a_directory));
+    case entry_kind::regular:
+      break;
+    case entry_kind::link:
+    case entry_kind::other:
+      return "cannot replace " + shown + ": not a regular file";
   }
-  reached(save_step::replaced);
+  // What is opened is checked again: the name may hold something else by now.
+  if (auto failed = open_locked(place, existing)) return failed;
+  file_facts facts;
+  if (std::error_code error = describe_file(existing, facts))
+    return error_text("cannot examine " + shown, error);
+  if (!facts.regular) return "cannot replace " + shown + ": not a regular file";
+  way = facts.link_count > 1 || facts.has_attributes ? save_way::in_place : save_way::replace;
   return std::nullopt;
 }
 
+// A temporary file beside the settings file, named once it is complete.
+struct temporary_file {
+  native_file file;
+  fs::path name;
+  bool named = false;
+};
+
+// Removes the temporary file and returns the failure what, cause.
+failure discard(const settings_place& place, temporary_file& temporary, const std::string& what,
+                const std::error_code& cause) {
+  (void)temporary.file.close();
+  if (temporary.named) (void)remove_name(place.folder, temporary.name);
+  return error_text(what, cause);
+}
+
+// Writes the complete new text to a temporary file beside the settings file,
+// with the permissions and owner of existing (when open), forced to the
+// storage device and named. Sets cannot_create when no new file can be made
+// there at all, which leaves it to be written in place.
+failure write_temporary(const settings_place& place, const native_file& existing,
+                        const std::string& text, temporary_file& temporary, bool& cannot_create) {
+  const std::string shown = place.shown();
+  const native_file* like = existing.is_open() ? &existing : nullptr;
+  std::error_code error = with_fresh_name(place, temporary.name, [&] {
+    return create_temporary(place.folder, temporary.name, like, temporary.file, temporary.named);
+  });
+  cannot_create =
+      error == std::errc::permission_denied || error == std::errc::operation_not_permitted;
+  if (error) return error_text("cannot create a temporary file beside " + shown, error);
+  reached(save_step::created);
+  if ((error = write_from_start(temporary.file, text)))
+    return discard(place, temporary, "cannot write " + shown, error);
+  reached(save_step::written);
+  if ((error = flush_to_storage(temporary.file)))
+    return discard(place, temporary, "cannot write " + shown, error);
+  reached(save_step::flushed);
+  if (!temporary.named) {
+    error = with_fresh_name(place, temporary.name, [&] {
+      return name_temporary(temporary.file, place.folder, temporary.name);
+    });
+    if (error) return discard(place, temporary, "cannot write " + shown, error);
+    temporary.named = true;
+  }
+  reached(save_step::named);
+  if ((error = temporary.file.close()))
+    return discard(place, temporary, "cannot write " + shown, error);
+  return std::nullopt;
+}
+
+// Renames the temporary file onto the settings name. A file mounted over the
+// name, or from another file system, cannot be replaced: it is written in
+// place instead.
+failure replace_with_temporary(const settings_place& place, temporary_file& temporary,
+                               native_file& existing, const std::string& text) {
+  // Windows renames nothing onto a file that is open.
+  const bool replacing = existing.is_open();
+  (void)existing.close();
+  const std::error_code error = rename_in_folder(place.folder, temporary.name, place.name);
+  if (!error) {
+    reached(save_step::replaced);
+    return std::nullopt;
+  }
+  failure failed = discard(place, temporary, "cannot replace " + place.shown(), error);
+  if (!replacing ||
+      (error != std::errc::device_or_resource_busy && error != std::errc::cross_device_link) ||
+      open_locked(place, existing).has_value()) {
+    return failed;
+  }
+  return write_in_place(existing, text, place.shown());
+}
+
+// Writes the complete new text beside the settings file and only then
+// renames it onto that file, so a failure at any point leaves the previous
+// file whole; where a rename cannot keep what the file is, or no new file
+// can be made there, the file is written in place (look_at_the_file,
+// write_temporary, replace_with_temporary).
+failure write_settings_file(const settings_place& place, const std::string& text) {
+  native_file existing;
+  save_way way = save_way::create;
+  if (auto failed = look_at_the_file(place, existing, way)) return failed;
+  if (way == save_way::in_place) return write_in_place(existing, text, place.shown());
+  temporary_file temporary;
+  bool cannot_create = false;
+  if (auto failed = write_temporary(place, existing, text, temporary, cannot_create)) {
+    if (cannot_create && existing.is_open()) return write_in_place(existing, text, place.shown());
+    return failed;
+  }
+  return replace_with_temporary(place, temporary, existing, text);
+}
+
 failure replace_settings_file(const std::string& text) {
-  fs::path target;
-  if (auto error = resolve_settings_target(target)) return error;
-  if (auto error = write_settings_file(target, text)) return error;
+  settings_place place;
+  bool unreachable = false;
+  if (auto error = find_settings_file(place, unreachable)) return error;
+  if (auto error = write_settings_file(place, text)) return error;
   // The settings are saved, replaced or in place; tidying up after others
   // is only worth a try.
   try {
-    remove_leftovers(folder_of(target), target.filename());
+    remove_leftovers(place);
   } catch (const std::exception&) {
   }
   return std::nullopt;

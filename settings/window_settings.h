@@ -49,29 +49,37 @@ struct window_port {
 
 // Applies the geometry saved in SETTINGS_FILE, if that file exists: requests
 // width "x" height "+" x "+" y, each member missing from the JSON object
-// taking its default from window_geometry. A window that no part of would
-// be on any of the window's visible_areas is first moved onto the nearest
-// (place_on_a_screen); its size stays. Integers are written in decimal
-// and strings enter as their characters; a fraction, boolean, null, object or
-// array, or an integer outside the toolkit's int range, is refused. Only a
-// regular file of at most 1 MiB is read, and it is read whole. On any
-// failure (unreadable, not regular or too large file, not JSON, not an
-// object, refused value, or the window rejecting the text) writes "Error
-// loading window settings: " and the error's text as one line on out, then
-// requests "800x600". Never throws.
+// taking its default from window_geometry. A size larger than the visible
+// area the window lands on is first reduced to that area, and a window that
+// no part of would be on any of the window's visible_areas is moved onto the
+// nearest (fit_on_a_screen); a size that fits stays exactly as saved.
+// Integers are written in decimal and strings enter as their characters; a
+// fraction, boolean, null, object or array, or an integer outside the
+// toolkit's int range, is refused. Symbolic links are followed as a save
+// follows them (see save_window_settings), so no other user's link in a
+// shared folder is. Only a regular file of at most 1 MiB is read, and it is
+// read whole. On any failure (unreadable, not regular or too large file, a
+// link refused, not JSON, not an object, refused value, or the window
+// rejecting the text) writes "Error loading window settings: " and the
+// error's text as one line on out, then requests "800x600". Never throws.
 void load_window_settings(const window_port& window, std::ostream& out = std::cout);
 
 // Writes the window's current geometry as one line of JSON to the file that
 // SETTINGS_FILE names, following symbolic links (the target of a dangling
-// one is created), but none that another user placed in a sticky folder
-// everyone may write, unless that user owns the folder: such a link fails
-// the save, as Linux refuses it where fs.protected_symlinks is set. The new text replaces the file
-// only once it is complete, and the file keeps its permissions and owner. A file with several names
-// or extended attributes (an ACL), one in a folder that takes no new file, or one mounted over the
-// name is written in place instead: the new text padded with spaces to the old length, then the
-// length cut, so that the file holds one whole object throughout; saves of one file wait for each
-// other, and a load waits for a save in place. A file this user may not write is left alone. On any
-// failure writes "Error saving window settings: " and the error's text as one line on out, and
-// leaves the previous file as it was, with no temporary file left behind.
-// Never throws.
+// one is created). In a sticky folder that everyone may write, it follows no
+// link and writes no file of another user, unless that user owns the folder:
+// such a link or file fails the save, as Linux refuses them where
+// fs.protected_symlinks and fs.protected_regular are set. Each name on the
+// way is examined and used as one object, relative to its folder held open,
+// so that a name swapped meanwhile leads nowhere else. The new text replaces
+// the file only once it is complete, in a temporary file of a random name,
+// and the file keeps its permissions and owner. A file with several names or
+// extended attributes (an ACL), one in a folder that takes no new file, or
+// one mounted over the name is written in place instead: the new text padded
+// with spaces to the old length, then the length cut, so that the file holds
+// one whole object throughout; saves of one file wait for each other, and a
+// load waits for a save in place. A file this user may not write is left
+// alone. On any failure writes "Error saving window settings: " and the
+// error's text as one line on out, and leaves the previous file as it was,
+// with no temporary file left behind. Never throws.
 void save_window_settings(const window_port& window, std::ostream& out = std::cout);

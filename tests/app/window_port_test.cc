@@ -86,15 +86,16 @@ TEST_F(gui_test, geometries_beyond_x_are_refused_with_the_number_named) {
 }
 
 // A width of 65536 from the settings file once left a 1x1 window that was
-// saved and reopened as such: now it is a rejected geometry.
-TEST_F(gui_test, settings_size_beyond_x_gives_the_load_message_and_800x600) {
+// saved and reopened as such. Wider than the screen, it now opens as wide
+// as the screen; the port itself still refuses it (above).
+TEST_F(gui_test, settings_size_beyond_x_opens_as_wide_as_the_screen) {
   std::ofstream(cwd.root() / "gui_settings.json")
       << R"({"width": 65536, "height": 600, "x": 10, "y": 10})";
   std::ostringstream out;
   load_window_settings(window->settings_port, out);
   eval({"update"});
-  EXPECT_EQ(out.str().rfind("Error loading window settings: ", 0), 0U) << out.str();
-  EXPECT_EQ(eval({"winfo", "width", "."}), "800");
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(eval({"winfo", "width", "."}), eval({"winfo", "screenwidth", "."}));
   EXPECT_EQ(eval({"winfo", "height", "."}), "600");
 }
 

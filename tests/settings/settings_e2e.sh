@@ -7,7 +7,7 @@
 # a NUL, gives the one load message and 800x600. A saved position that no
 # part of the screen shows (-1900,0, or 5000,5000) is moved the least
 # distance that shows 200 x 30 pixels of the window's top edge, and saved
-# back there.
+# back there. A saved size far larger than the screen is reduced to it.
 set -euo pipefail
 
 program=$1
@@ -89,3 +89,14 @@ for case in '-1900 0 800 600 -600 0' '5000 5000 640 480 1720 1410'; do
     fail "saved at $x,$y, shown at $shown, then saved $(cat gui_settings.json)"
   echo "saved at $x,$y: shown and saved again at $shown"
 done
+
+# 7. A saved size far larger than the screen is reduced to the screen, and
+# saved back so; the position that the screen shows stays.
+printf '%s' '{"width": 30000, "height": 30000, "x": 0, "y": 0}' >gui_settings.json
+shown=$(run_and_place)
+[[ ! -s run.out ]] || fail "the run saved at 30000x30000 printed: $(cat run.out)"
+[[ $shown == "0 0" ]] || fail "saved at 0,0 with 30000x30000, shown at $shown"
+expected='{"width": 1920, "height": 1440, "x": 0, "y": 0}'
+[[ $(cat gui_settings.json) == "$expected" ]] ||
+  fail "saved 30000x30000, then saved $(cat gui_settings.json)"
+echo "saved at 30000x30000: shown and saved again as $(cat gui_settings.json)"

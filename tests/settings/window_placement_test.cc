@@ -1,5 +1,5 @@
-// Where a saved position goes when no screen shows it: the rule alone, then
-// as a load applies it.
+// Where a saved position goes when no screen shows it, and how large a saved
+// window may be: the rules alone, then as a load applies them.
 #include "settings/window_placement.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +99,55 @@ TEST(place_on_a_screen, moves_only_a_window_no_area_shows) {
   }
 }
 
+// A window larger than the area it lands on is reduced to that area, in the
+// direction where it is larger only; a window that fits, however near the
+// limit, keeps its size exactly. The position rule still holds.
+TEST(fit_on_a_screen, reduces_only_a_size_larger_than_the_area_it_lands_on) {
+  const struct {
+    const char* name;
+    window_geometry saved;
+    areas shown_on;
+    window_geometry expected;
+  } cases[] = {
+      {"fits", {800, 600, 100, 100}, {SCREEN}, {800, 600, 100, 100}},
+      {"exactly the screen's size", {1920, 1080, 0, 0}, {SCREEN}, {1920, 1080, 0, 0}},
+      {"fits, partly off the screen", {1900, 1000, 1000, 500}, {SCREEN}, {1900, 1000, 1000, 500}},
+      {"far larger than the screen", {30000, 30000, 0, 0}, {SCREEN}, {1920, 1080, 0, 0}},
+      {"one pixel wider", {1921, 600, 100, 100}, {SCREEN}, {1920, 600, 100, 100}},
+      {"one pixel taller", {800, 1081, 100, 100}, {SCREEN}, {800, 1080, 100, 100}},
+      {"taller than the work area", {800, 1080, 0, 0}, {WORK_AREA}, {800, 1040, 0, 0}},
+      {"no areas to judge by", {30000, 30000, 0, 0}, {}, {30000, 30000, 0, 0}},
+      {"larger, starting far left: reduced, then moved onto the screen",
+       {30000, 30000, -25000, 0},
+       {SCREEN},
+       {1920, 1080, -1720, 0}},
+      {"larger and off every screen: reduced, then moved",
+       {30000, 30000, 5000, 5000},
+       {SCREEN},
+       {1920, 1080, 1720, 1050}},
+      {"mostly on the smaller of two monitors: that one's size",
+       {3000, 1000, -1800, 0},
+       {{0, 0, 3840, 2160}, LEFT_MONITOR},
+       {1920, 1000, -1800, 0}},
+      {"mostly on the larger of two monitors: that one's size",
+       {5000, 5000, -100, 0},
+       {LEFT_MONITOR, {0, 0, 3840, 2160}},
+       {3840, 2160, -100, 0}},
+      {"as large as int holds",
+       {INT_MAX, INT_MAX, INT_MIN, INT_MIN},
+       {SCREEN},
+       {1920, 1080, -1720, 0}},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    const window_geometry placed = fit_on_a_screen(test.saved, test.shown_on);
+    EXPECT_EQ(placed.width, test.expected.width);
+    EXPECT_EQ(placed.height, test.expected.height);
+    EXPECT_EQ(placed.x, test.expected.x);
+    EXPECT_EQ(placed.y, test.expected.y);
+  }
+}
+
 // The load requests the moved position; what the file says otherwise, and
 // parts that are not plain numbers, reach the window as they are.
 TEST(load_window_settings, moves_a_saved_position_that_no_screen_shows) {
@@ -123,6 +172,19 @@ TEST(load_window_settings, moves_a_saved_position_that_no_screen_shows) {
        {SCREEN},
        "800x600++5000+5000"},
       {"no screen known", R"({"x": 5000, "y": 5000})", {}, "800x600+5000+5000"},
+      {"far larger than the screen",
+       R"({"width": 30000, "height": 30000, "x": 0, "y": 0})",
+       {SCREEN},
+       "1920x1080+0+0"},
+      {"larger in width alone", R"({"width": 2500, "x": 10, "y": 20})", {SCREEN}, "1920x600+10+20"},
+      {"a size as large as the screen",
+       R"({"width": 1920, "height": 1080})",
+       {SCREEN},
+       "1920x1080+100+100"},
+      {"larger, in strings of digits",
+       R"({"width": "30000", "height": "700"})",
+       {SCREEN},
+       "1920x700+100+100"},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);

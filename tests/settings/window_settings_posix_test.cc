@@ -2,6 +2,7 @@
 // bits, owners, FIFOs, devices, sparse files, and processes killed while
 // saving.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
@@ -406,25 +407,292 @@ TEST(save_window_settings, follows_no_other_users_link_in_a_shared_folder) {
   }
 }
 
-// The load opens the file as the system does: where the system enforces the
-// rule for shared folders it refuses another user's link there, elsewhere it
-// reads what the link names. Reading changes no file.
-TEST(load_window_settings, leaves_links_in_a_shared_folder_to_the_system) {
+// The load follows a link in a shared folder by the same rule as a save,
+// whatever fs.protected_symlinks says: another user's link there is not
+// followed, so that it cannot show this user's window where that user
+// chooses, nor learn through the window what a file of this user holds.
+TEST(load_window_settings, follows_no_other_users_link_in_a_shared_folder) {
   if (::geteuid() != 0) GTEST_SKIP() << "a link of another user needs root to set up";
+  const struct {
+    const char* name;
+    uid_t link_owner;
+    std::string outcome;
+  } cases[] = {
+      {"another user's link", NOBODY,
+       "Error loading window settings: cannot follow the link gui_settings.json: Permission "
+       "denied\nrequest 800x600\n"},
+      {"this user's own link", ::geteuid(), "request 640x480+1+2\n"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    scoped_temp_cwd victim;
+    write_file("settings.json", PREVIOUS);
+    scoped_temp_cwd scratch;
+    fs::create_symlink(victim.path() / "settings.json", SETTINGS_FILE);
+    ASSERT_EQ(::lchown(SETTINGS_FILE, test.link_owner, test.link_owner), 0);
+    ASSERT_EQ(::chmod(".", 01777), 0);
+
+    EXPECT_EQ(load_outcome(), test.outcome);
+    EXPECT_EQ(read_file(victim.path() / "settings.json"), PREVIOUS);
+  }
+}
+
+// In a sticky folder that everyone may write, a file of another user (not
+// the folder's owner) is not written, whatever fs.protected_regular says:
+// that user chose its place and may read what is written there, or have
+// made it to catch this user's save. The save says so and changes nothing.
+// The file of the folder's owner, or one in a folder without the rule, is
+// written as before.
+TEST(save_window_settings, writes_no_other_users_file_in_a_shared_folder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a file of another user needs root to set up";
+  const uid_t me = ::geteuid();
+  const std::string refused =
+      "Error saving window settings: cannot write gui_settings.json: Permission denied\n";
+  const struct {
+    const char* name;
+    mode_t folder_mode;
+    uid_t folder_owner;
+    uid_t file_owner;
+    std::string printed;
+  } cases[] = {
+      {"another user's file in a sticky folder everyone may write", 01777, me, NOBODY, refused},
+      {"this user's own file there", 01777, me, me, ""},
+      {"the file of the folder's owner", 01777, NOBODY, NOBODY, ""},
+      {"another user's file in a folder that is not sticky", 0777, me, NOBODY, ""},
+      {"another user's file in a sticky folder only its owner may write", 01755, me, NOBODY, ""},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    scoped_temp_cwd scratch;
+    write_file(SETTINGS_FILE, PREVIOUS);
+    ASSERT_EQ(::chmod(SETTINGS_FILE, 0666), 0);
+    ASSERT_EQ(::chown(SETTINGS_FILE, test.file_owner, test.file_owner), 0);
+    ASSERT_EQ(::chown(".", test.folder_owner, test.folder_owner), 0);
+    ASSERT_EQ(::chmod(".", test.folder_mode), 0);
+    const struct stat before = status_of(SETTINGS_FILE);
+
+    EXPECT_EQ(save_output(), test.printed);
+
+    EXPECT_EQ(read_file(SETTINGS_FILE), test.printed.empty() ? SAVED : PREVIOUS);
+    EXPECT_EQ(status_of(SETTINGS_FILE).st_uid, test.file_owner);
+    if (!test.printed.empty()) {
+      EXPECT_EQ(status_of(SETTINGS_FILE).st_ino, before.st_ino);
+      EXPECT_EQ(status_of(SETTINGS_FILE).st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    }
+    EXPECT_EQ(current_entries(), strings{SETTINGS_FILE});
+  }
+  // Reached through a link of this user's own, from a folder of its own.
+  scoped_temp_cwd shared;
+  write_file("settings.json", PREVIOUS);
+  ASSERT_EQ(::chown("settings.json", NOBODY, NOBODY), 0);
+  ASSERT_EQ(::chmod("settings.json", 0666), 0);
+  ASSERT_EQ(::chmod(".", 01777), 0);
+  scoped_temp_cwd scratch;
+  fs::create_symlink(shared.path() / "settings.json", SETTINGS_FILE);
+  EXPECT_EQ(save_output(), "Error saving window settings: cannot write " +
+                               (shared.path() / "settings.json").string() +
+                               ": Permission denied\n");
+  EXPECT_EQ(read_file(shared.path() / "settings.json"), PREVIOUS);
+  EXPECT_EQ(entries_of(shared.path()), strings{"settings.json"});
+}
+
+// Starts a process of uid 65534 in the current folder that runs prepare
+// once and then swap over and over, until the test ends it (end_swapper),
+// and waits (bounded) until ready_name exists.
+pid_t start_swapper(void (*prepare)(const fs::path& victim), void (*swap)(), const fs::path& victim,
+                    const char* ready_name) {
+  const pid_t swapper = ::fork();
+  if (swapper < 0) throw std::runtime_error("fork");
+  if (swapper == 0) {
+    ::alarm(120);  // a bound should the test never end it
+    if (::setgroups(0, nullptr) != 0 || ::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0) {
+      ::_exit(2);
+    }
+    prepare(victim);
+    for (;;) swap();
+  }
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  struct stat ready {};
+  while (::lstat(ready_name, &ready) != 0 && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return swapper;
+}
+
+// Ends the swapper and says whether it was still swapping.
+bool end_swapper(pid_t swapper) {
+  ::kill(swapper, SIGKILL);
+  int status = 0;
+  return ::waitpid(swapper, &status, 0) == swapper && WIFSIGNALED(status);
+}
+
+// Saves thousands of times, and more until each of wanted has been printed
+// (bounded), so that the swaps fell between saves of every kind. Returns
+// how many saves printed each text.
+std::map<std::string, int> save_until_each_is_met(const strings& wanted) {
+  constexpr int SAVES = 4000;
+  constexpr int MOST_SAVES = 200000;
+  std::map<std::string, int> printed;
+  for (int save = 0; save < MOST_SAVES; ++save) {
+    ++printed[save_output()];
+    if (save >= SAVES && std::all_of(wanted.begin(), wanted.end(), [&](const std::string& text) {
+          return printed.count(text) != 0;
+        })) {
+      break;
+    }
+  }
+  return printed;
+}
+
+// The victim's file is as it was: the same file, never written.
+void expect_untouched(const fs::path& victim_file, const struct stat& before) {
+  EXPECT_EQ(read_file(victim_file), PREVIOUS);
+  const struct stat after = status_of(victim_file);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(entries_of(victim_file.parent_path()), strings{"settings.json"});
+}
+
+// Another user who keeps swapping the settings name in a shared folder
+// between a file of its own and its own link to a file of this user must
+// not get that file written, however the swaps fall between the steps of a
+// save: what the save examines is what it uses. The other user is a child
+// process with uid 65534, swapping as fast as it can while this one saves
+// thousands of times.
+TEST(save_window_settings, a_name_swapped_by_another_user_never_reaches_this_users_file) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another user needs root to set up";
   scoped_temp_cwd victim;
   write_file("settings.json", PREVIOUS);
+  const fs::path victim_file = victim.path() / "settings.json";
+  const struct stat victim_before = status_of(victim_file);
   scoped_temp_cwd scratch;
-  fs::create_symlink(victim.path() / "settings.json", SETTINGS_FILE);
-  ASSERT_EQ(::lchown(SETTINGS_FILE, NOBODY, NOBODY), 0);
   ASSERT_EQ(::chmod(".", 01777), 0);
-  std::string enforced = "0";
-  std::ifstream("/proc/sys/fs/protected_symlinks") >> enforced;
 
-  EXPECT_EQ(load_outcome(), enforced == "0" ? "request 640x480+1+2\n"
-                                            : "Error loading window settings: cannot open "
-                                              "gui_settings.json: Permission denied\n"
-                                              "request 800x600\n");
-  EXPECT_EQ(read_file(victim.path() / "settings.json"), PREVIOUS);
+  static fs::path link_target;
+  link_target = victim_file;
+  // Saves start once the other user's name is there: a save into an empty
+  // folder would make the name this user's, which the other cannot replace.
+  const pid_t swapper = start_swapper(
+      [](const fs::path&) {},
+      [] {
+        (void)::unlink("link.next");
+        if (::symlink(link_target.c_str(), "link.next") == 0) {
+          (void)::rename("link.next", SETTINGS_FILE);
+        }
+        const int fd = ::open("file.next", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+          (void)::write(fd, PREVIOUS, std::strlen(PREVIOUS));
+          ::close(fd);
+          (void)::rename("file.next", SETTINGS_FILE);
+        }
+      },
+      victim_file, SETTINGS_FILE);
+  const strings refusals = {
+      "Error saving window settings: cannot follow the link gui_settings.json: Permission "
+      "denied\n",
+      "Error saving window settings: cannot write gui_settings.json: Permission denied\n",
+      "Error saving window settings: cannot write gui_settings.json: Too many levels of symbolic "
+      "links\n"};
+  const std::map<std::string, int> printed = save_until_each_is_met({refusals[0], refusals[1]});
+  ASSERT_TRUE(end_swapper(swapper)) << "the other user's process could not start";
+
+  expect_untouched(victim_file, victim_before);
+  for (const auto& [text, count] : printed) {
+    EXPECT_NE(std::find(refusals.begin(), refusals.end(), text), refusals.end())
+        << count << " saves printed: " << text;
+  }
+  EXPECT_EQ(printed.count(refusals[0]), 1U) << "the save never met the other user's link";
+  EXPECT_EQ(printed.count(refusals[1]), 1U) << "the save never met the other user's file";
+}
+
+// The same for a folder on the way: this user's settings name is a link of
+// its own into a folder that another user keeps exchanging with that
+// user's link to a folder of this user. A save may write the other user's
+// file in the other user's folder, where this user's link leads, but never
+// reaches this user's folder.
+TEST(save_window_settings, a_folder_swapped_by_another_user_never_leads_to_this_users_file) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another user needs root to set up";
+  scoped_temp_cwd victim;
+  write_file("settings.json", PREVIOUS);
+  const fs::path victim_file = victim.path() / "settings.json";
+  const struct stat victim_before = status_of(victim_file);
+  scoped_temp_cwd scratch;
+  ASSERT_EQ(::chmod(".", 01777), 0);
+  fs::create_symlink("shared/settings.json", SETTINGS_FILE);
+  // Whether this system exchanges two names at once.
+  fs::create_directory("probe_a");
+  fs::create_symlink("probe_a", "probe_b");
+  if (::renameat2(AT_FDCWD, "probe_a", AT_FDCWD, "probe_b", RENAME_EXCHANGE) != 0) {
+    GTEST_SKIP() << "no RENAME_EXCHANGE here: " << std::strerror(errno);
+  }
+  fs::remove("probe_a");
+  fs::remove("probe_b");
+
+  const pid_t swapper = start_swapper(
+      [](const fs::path& target) {
+        (void)::mkdir("folder.next", 0755);
+        write_file("folder.next/settings.json", PREVIOUS);
+        (void)::symlink(target.parent_path().c_str(), "link.next");
+        (void)::rename("folder.next", "shared");
+      },
+      [] { (void)::renameat2(AT_FDCWD, "shared", AT_FDCWD, "link.next", RENAME_EXCHANGE); },
+      victim_file, "shared");
+  const std::string refused =
+      "Error saving window settings: cannot follow the link shared: Permission denied\n";
+  const std::map<std::string, int> printed = save_until_each_is_met({refused, ""});
+  ASSERT_TRUE(end_swapper(swapper)) << "the other user's process could not start";
+
+  expect_untouched(victim_file, victim_before);
+  for (const auto& [text, count] : printed) {
+    EXPECT_TRUE(text == refused || text.empty()) << count << " saves printed: " << text;
+  }
+  EXPECT_EQ(printed.count(refused), 1U) << "the save never met the other user's link";
+  EXPECT_EQ(printed.count(""), 1U) << "the save never met the other user's folder";
+}
+
+// Another user who makes, in a shared folder, the temporary names that the
+// next saves would pick cannot stop them: the names are not predictable.
+// The names are learnt from a save of the child's own, then the next few
+// hundred by the old counting scheme are made by uid 65534.
+TEST(save_window_settings, temporary_names_made_in_advance_do_not_block_a_save) {
+  scoped_temp_cwd scratch;
+  ASSERT_EQ(::chmod(".", 01777), 0);
+  write_file(SETTINGS_FILE, PREVIOUS);
+  const child_report outcome = run_in_child(
+      [] {
+        static std::string temporary;
+        save_step_reached = [](save_step step) {
+          if (step != save_step::named) return;
+          for (const std::string& name : current_entries()) {
+            if (name.rfind(std::string(SETTINGS_FILE) + ".", 0) == 0) temporary = name;
+          }
+        };
+        std::string printed = save_output();
+        save_step_reached = nullptr;
+        const std::size_t dash = temporary.rfind('-');
+        if (!printed.empty() || dash == std::string::npos) {
+          return child_report{child_report::kind::failed, "first save: " + printed + temporary};
+        }
+        const unsigned long last = std::stoul(temporary.substr(dash + 1));
+        strings made;
+        for (unsigned long next = last + 1; next <= last + 500; ++next) {
+          made.push_back(temporary.substr(0, dash + 1) + std::to_string(next));
+          write_file(made.back(), "");
+          if (::geteuid() == 0 && ::chown(made.back().c_str(), NOBODY, NOBODY) != 0) {
+            return child_report{child_report::kind::failed, "chown"};
+          }
+        }
+        printed = save_output();
+        if (read_file(SETTINGS_FILE) != SAVED) printed += "not saved";
+        for (const std::string& name : made) {
+          if (!fs::exists(name) || fs::file_size(name) != 0) printed += name + " changed";
+        }
+        return child_report{child_report::kind::passed, printed};
+      },
+      child_rights::as_started, 60);
+  ASSERT_EQ(outcome.result, child_report::kind::passed) << outcome.text;
+  EXPECT_EQ(outcome.text, "");
 }
 
 // A rename would give the settings name a new file and leave every other
