@@ -161,3 +161,21 @@ int walk_again(main_window& window) {
   const tcl_ref folder = window.last_folder;
   return walk_and_show(window, folder.get());
 }
+
+int start_with_arguments(main_window& window, const std::vector<std::string>& arguments) {
+  if (arguments.empty()) return TCL_OK;
+  std::string problem;
+  if (arguments.size() > 1)
+    problem =
+        "Expected one folder to analyze, got " + decimal_text(arguments.size()) + " arguments";
+  else if (!is_folder(arguments.front()))
+    problem = "Not a folder: \"" + display_text(arguments.front()) + "\"";
+  if (!problem.empty()) {
+    report_line(problem);
+    show_status(window.status, problem);
+    return TCL_OK;
+  }
+  window.last_folder = tcl_ref(path_obj(arguments.front()));
+  const tcl_ref folder = window.last_folder;
+  return walk_and_show(window, folder.get());
+}

@@ -147,3 +147,13 @@ std::string native_path(Tcl_Obj* path) {
   Tcl_FreeEncoding(encoding);
   return bytes;
 }
+
+Tcl_Obj* path_obj(std::string_view native) {
+  Tcl_Encoding encoding = Tcl_GetEncoding(nullptr, NATIVE_PATH_ENCODING);
+  Tcl_DString text;
+  Tcl_ExternalToUtfDString(encoding, native.data(), static_cast<int>(native.size()), &text);
+  Tcl_Obj* path = Tcl_NewStringObj(Tcl_DStringValue(&text), Tcl_DStringLength(&text));
+  Tcl_DStringFree(&text);
+  Tcl_FreeEncoding(encoding);
+  return path;
+}
