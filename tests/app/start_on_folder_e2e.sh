@@ -13,28 +13,6 @@ closer=$(realpath "$2")
 source "$(dirname "${BASH_SOURCE[0]}")/../support/run_and_close.sh"
 enter_empty_folder
 
-# ask SCRIPT: the result of SCRIPT evaluated in the running program (the
-# display's one other Tk application), or "ERROR: ..." when it cannot be
-# sent (yet).
-ask() {
-  printf '%s\n' 'wm withdraw .' \
-    'set others [lsearch -all -inline -exact -not [winfo interps] [tk appname]]' \
-    "if {[catch {send -- [lindex \$others 0] {$1}} r]} {puts \"ERROR: \$r\"} else {puts \$r}" \
-    'exit' | wish
-}
-
-# wait_for_answer SCRIPT EXPECTED: polls until SCRIPT answers EXPECTED, for
-# up to 20 s; fails with the last answer otherwise.
-wait_for_answer() {
-  local answer= _
-  for _ in $(seq 100); do
-    answer=$(ask "$1")
-    [[ $answer == "$2" ]] && return 0
-    sleep 0.2
-  done
-  fail "\"$1\" answered \"$answer\", expected \"$2\""
-}
-
 # run_with ARGUMENT... : starts the program with the arguments, waits for its
 # window; the caller checks the window, then close_run ends it.
 run_with() {
