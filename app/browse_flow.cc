@@ -157,7 +157,8 @@ int analyze_folder(main_window& window) {
 }
 
 int walk_again(main_window& window) {
-  if (window.last_folder.get() == nullptr) return TCL_OK;
+  // Nothing to walk again yet: F5 asks for a folder, as Browse does.
+  if (window.last_folder.get() == nullptr) return analyze_folder(window);
   const tcl_ref folder = window.last_folder;
   return walk_and_show(window, folder.get());
 }

@@ -35,8 +35,9 @@ int analyze_folder(main_window& window);
 // TCL_ERROR with the error in the interpreter's result if a Tk command fails.
 int walk_and_show(main_window& window, Tcl_Obj* folder);
 
-// F5: walks the folder the chooser last answered again, as walk_and_show
-// does; nothing before the first answer.
+// F5: walks the folder the chooser last answered (or the program was
+// started on) again, as walk_and_show does; before the first such folder,
+// asks for one as analyze_folder does.
 int walk_again(main_window& window);
 
 // Starts the window on what the program was given (native path texts, as

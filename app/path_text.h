@@ -40,3 +40,8 @@ std::string native_path(Tcl_Obj* path);
 // Tcl decodes a directory listing, so that a path given to the program reads
 // as the chooser would answer it.
 Tcl_Obj* path_obj(std::string_view native);
+
+// Returns the last name of a native path (UTF-8 on Windows): what follows
+// its last separator, separators at its end aside ("" for a root such as
+// "/" or "C:\\").
+std::string_view last_name(std::string_view path);
