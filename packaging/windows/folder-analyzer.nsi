@@ -25,6 +25,7 @@ SetCompressor /SOLID lzma
 !include "MUI2.nsh"
 !include "FileFunc.nsh"
 !include "LogicLib.nsh"
+!include "nsDialogs.nsh"
 
 !define PRODUCT_NAME "Folder and Subfolder Analyzer"
 !define PUBLISHER "Folder Analyzer authors"
@@ -47,6 +48,8 @@ SetCompressor /SOLID lzma
 ; copy is replaced.
 Var EarlierFolder
 Var FolderPageText
+; The product code of the MSI's copy, when the MSI installed the program.
+Var MsiProduct
 
 Name "${PRODUCT_NAME}"
 Caption "${PRODUCT_NAME} ${VERSION} Setup"
@@ -80,6 +83,7 @@ VIAddVersionKey "LegalCopyright" "See LICENSE"
 !define MUI_FINISHPAGE_RUN_TEXT "Start ${PRODUCT_NAME}"
 !define MUI_FINISHPAGE_RUN_FUNCTION StartProgram
 
+Page custom MsiCopyPage MsiCopyPageLeave
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_LICENSE "${LICENSE_FILE}"
 !define MUI_PAGE_CUSTOMFUNCTION_SHOW ShowFolder
@@ -123,13 +127,13 @@ Function .onInit
   ; The MSI's copy is removed by the MSI: this setup installs nothing over it.
   System::Call 'msi::MsiEnumRelatedProductsW(w "${MSI_UPGRADE_CODE}", i 0, i 0, w .r1) i .r0'
   ${If} $0 == 0
-    ; The command stands on a line of its own, unindented, so that the box
-    ; does not wrap it.
-    MessageBox MB_OK|MB_ICONSTOP "${PRODUCT_NAME} is already installed by its MSI installer. \
-      Uninstall that copy first, under Settings > Apps or with$\r$\n$\r$\nmsiexec /x $1$\r$\n$\r$\nthen run this setup again." \
-      /SD IDOK
     SetErrorLevel ${EXIT_MSI_INSTALLED}
-    Quit
+    ${If} ${Silent}
+      Quit
+    ${EndIf}
+    ; MsiCopyPage says so, and nothing else shows.
+    StrCpy $MsiProduct $1
+    Return
   ${EndIf}
 
   Call TakeQuotedFolder
@@ -189,6 +193,35 @@ Function TakeQuotedFolder
     ${EndIf}
     IntOp $2 $2 + 1
   ${Loop}
+FunctionEnd
+
+; The page over the MSI's copy, in place of all others: how to remove that
+; copy, its msiexec command in a field of its own, where it stays on one line
+; and can be copied (a message box wraps it at its spaces and hyphens).
+; Close ends the setup with EXIT_MSI_INSTALLED, nothing changed.
+Function MsiCopyPage
+  ${If} $MsiProduct == ""
+    Abort
+  ${EndIf}
+  !insertmacro MUI_HEADER_TEXT "Already installed" "This setup installs nothing over the copy the MSI installed."
+  nsDialogs::Create 1018
+  Pop $0
+  ${NSD_CreateLabel} 0 0 100% 30u "${PRODUCT_NAME} is already installed by its MSI installer. Uninstall that copy first, under Settings > Apps or with"
+  Pop $0
+  ${NSD_CreateText} 0 34u 100% 13u "msiexec /x $MsiProduct"
+  Pop $0
+  SendMessage $0 ${EM_SETREADONLY} 1 0
+  ${NSD_CreateLabel} 0 54u 100% 12u "then run this setup again."
+  Pop $0
+  GetDlgItem $0 $HWNDPARENT 1
+  SendMessage $0 ${WM_SETTEXT} 0 "STR:Close"
+  GetDlgItem $0 $HWNDPARENT 3
+  ShowWindow $0 ${SW_HIDE}
+  nsDialogs::Show
+FunctionEnd
+
+Function MsiCopyPageLeave
+  Quit
 FunctionEnd
 
 Function un.onInit

@@ -16,8 +16,8 @@
 #      yet; once the program is closed, Retry installs;
 #   3. at 144 dpi the welcome page shows the 144-dpi bitmap pixel for pixel;
 #   4. at 96 dpi again, with the MSI's copy installed, the setup program's
-#      message says how to remove it, the msiexec command on a line of its
-#      own.
+#      only page says how to remove it, the msiexec command in a one-line
+#      field of its own; Close ends it with status 4.
 # With SHOTS set to a folder, a screenshot of each page checked goes there.
 set -euo pipefail
 
@@ -152,19 +152,20 @@ probe find "Are you sure" 60 >/dev/null || fail "no question on Cancel"
 probe click "Are you sure" 6
 wait "$setup_pid" || true
 
-step "4. the message over the MSI's copy"
+step "4. the page over the MSI's copy"
 set_dpi 96
 run_silently "$(winepath -w "$programs/uninstall.exe")" /S
 timeout 300 wine msiexec /i "Z:$msi" /qn || fail "the MSI did not install: status $?"
 wine "$setup" >/dev/null 2>&1 &
 setup_pid=$!
-probe find "already installed by its MSI installer" 120 >message || fail "no message over the MSI's copy"
-shot msi-copy-message
-grep -qE $'^65535\tStatic\t.*with\\n\\nmsiexec /x \\{[0-9A-F-]{36}\\}\\n\\nthen run' message ||
-  fail "the message does not give the msiexec command on a line of its own: $(cat message)"
+probe find "already installed by its MSI installer" 120 >msi-page || fail "no page over the MSI's copy"
+shot msi-copy-page
+# The command in a one-line field of its own, which never wraps.
+grep -qE $'^[0-9]+\tEdit\tmsiexec /x [{][0-9A-F-]{36}[}]$' msi-page ||
+  fail "the page does not give the msiexec command in a field of its own: $(cat msi-page)"
 probe click "already installed by its MSI installer" 1
 status=0
 wait "$setup_pid" || status=$?
 [[ $status -eq 4 ]] || fail "the setup program ended with status $status over the MSI's copy, expected 4"
-echo "the message over the MSI's copy gives the command on a line of its own"
+echo "the page over the MSI's copy gives the command on a line of its own; Close ends with 4"
 echo "setup pages test passed"
