@@ -184,7 +184,7 @@ Function TakeQuotedFolder
       ${Loop}
       StrCpy $6 $6 $4
       ${If} $6 == ""
-        MessageBox MB_OK|MB_ICONSTOP "No folder follows /D=. Give the folder as the last option, unquoted even with spaces:$\r$\n$\r$\nsetup.exe /S /D=C:\Other Place" /SD IDOK
+        MessageBox MB_OK|MB_ICONSTOP "No folder follows /D=. Give one, as in$\r$\n$\r$\nsetup.exe /S /D=C:\Other Place" /SD IDOK
         SetErrorLevel ${EXIT_FAILED}
         Quit
       ${EndIf}
