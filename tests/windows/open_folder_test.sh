@@ -24,7 +24,9 @@ export WINEDLLOVERRIDES="winemenubuilder.exe=d"
 # open_rows NAME DEPTH: a tree of DEPTH folders named NAME, one in the
 # other, a file in the deepest; prints what open_long_folder.tcl printed.
 open_rows() {
-  local tree="$top/tree-$RANDOM" deep i
+  local tree deep i
+  trees=$((trees + 1))
+  tree="$top/tree-$trees"
   deep=$tree
   for ((i = 1; i <= $2; ++i)); do deep="$deep/$1"; done
   mkdir -p "$deep" && echo x >"$deep/file"
@@ -33,6 +35,7 @@ open_rows() {
   tr -d '\r' <run.out
 }
 totals='Total file count: 1 | Total size: 2.0 Bytes'
+trees=0
 
 mkdir "$top/run" && cd "$top/run"
 step "a short path: Explorer shows the folder"
