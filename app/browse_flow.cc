@@ -157,7 +157,26 @@ int analyze_folder(main_window& window) {
 }
 
 int walk_again(main_window& window) {
-  if (window.last_folder.get() == nullptr) return TCL_OK;
+  // Nothing to walk again yet: F5 asks for a folder, as Browse does.
+  if (window.last_folder.get() == nullptr) return analyze_folder(window);
+  const tcl_ref folder = window.last_folder;
+  return walk_and_show(window, folder.get());
+}
+
+int start_with_arguments(main_window& window, const std::vector<std::string>& arguments) {
+  if (arguments.empty()) return TCL_OK;
+  std::string problem;
+  if (arguments.size() > 1)
+    problem =
+        "Expected one folder to analyze, got " + decimal_text(arguments.size()) + " arguments";
+  else if (!is_folder(arguments.front()))
+    problem = "Not a folder: \"" + display_text(arguments.front()) + "\"";
+  if (!problem.empty()) {
+    report_line(problem);
+    show_status(window.status, problem);
+    return TCL_OK;
+  }
+  window.last_folder = tcl_ref(path_obj(arguments.front()));
   const tcl_ref folder = window.last_folder;
   return walk_and_show(window, folder.get());
 }

@@ -4,6 +4,9 @@
 
 #include <tcl.h>
 
+#include <string>
+#include <vector>
+
 #include "app/main_window.h"
 
 // While a walk runs, the totals' place shows this followed by the folder.
@@ -32,6 +35,16 @@ int analyze_folder(main_window& window);
 // TCL_ERROR with the error in the interpreter's result if a Tk command fails.
 int walk_and_show(main_window& window, Tcl_Obj* folder);
 
-// F5: walks the folder the chooser last answered again, as walk_and_show
-// does; nothing before the first answer.
+// F5: walks the folder the chooser last answered (or the program was
+// started on) again, as walk_and_show does; before the first such folder,
+// asks for one as analyze_folder does.
 int walk_again(main_window& window);
+
+// Starts the window on what the program was given (native path texts, as
+// program_arguments gives them). Nothing: changes nothing. One folder: walks
+// it as a Browse that chose it would (walk_and_show; F5 then walks it
+// again). Anything else (a path that is not a folder, more than one word):
+// one line on standard error, the same line in the place of the totals
+// (status_line), and the window as with nothing. Returns TCL_OK, or
+// TCL_ERROR with the error in the interpreter's result if a Tk command fails.
+int start_with_arguments(main_window& window, const std::vector<std::string>& arguments);

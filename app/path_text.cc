@@ -68,8 +68,10 @@ bool shows_as_itself(std::string_view native) {
 // which no path holds, so the utf-8 encoding gives standard UTF-8.
 #ifdef _WIN32
 constexpr const char* NATIVE_PATH_ENCODING = "utf-8";
+constexpr std::string_view PATH_SEPARATORS = "\\/:";
 #else
 constexpr const char* NATIVE_PATH_ENCODING = nullptr;
+constexpr std::string_view PATH_SEPARATORS = "/";
 #endif
 
 namespace {
@@ -146,4 +148,22 @@ std::string native_path(Tcl_Obj* path) {
 #endif
   Tcl_FreeEncoding(encoding);
   return bytes;
+}
+
+Tcl_Obj* path_obj(std::string_view native) {
+  Tcl_Encoding encoding = Tcl_GetEncoding(nullptr, NATIVE_PATH_ENCODING);
+  Tcl_DString text;
+  Tcl_ExternalToUtfDString(encoding, native.data(), static_cast<int>(native.size()), &text);
+  Tcl_Obj* path = Tcl_NewStringObj(Tcl_DStringValue(&text), Tcl_DStringLength(&text));
+  Tcl_DStringFree(&text);
+  Tcl_FreeEncoding(encoding);
+  return path;
+}
+
+std::string_view last_name(std::string_view path) {
+  const std::size_t end = path.find_last_not_of(PATH_SEPARATORS);
+  if (end == std::string_view::npos) return {};
+  path = path.substr(0, end + 1);
+  const std::size_t separator = path.find_last_of(PATH_SEPARATORS);
+  return separator == std::string_view::npos ? path : path.substr(separator + 1);
 }

@@ -34,3 +34,14 @@ bool shows_as_itself(std::string_view native);
 // UTF-8 under a UTF-8 locale), the names are looked up in their folders.
 // On Windows it is UTF-8, which the scan expects there.
 std::string native_path(Tcl_Obj* path);
+
+// Returns the path text (a new object, reference count 0) by which Tcl, and
+// native_path, know the native path bytes (UTF-8 on Windows): the bytes as
+// Tcl decodes a directory listing, so that a path given to the program reads
+// as the chooser would answer it.
+Tcl_Obj* path_obj(std::string_view native);
+
+// Returns the last name of a native path (UTF-8 on Windows): what follows
+// its last separator, separators at its end aside ("" for a root such as
+// "/" or "C:\\").
+std::string_view last_name(std::string_view path);

@@ -22,3 +22,7 @@ std::string settings_folder();
 // Whether both native paths (UTF-8 on Windows) name one existing folder,
 // links and spellings aside: the same file identity as the walk reads it.
 bool same_folder(const std::string& a, const std::string& b);
+
+// Whether the native path (UTF-8 on Windows) names a folder, following a
+// symbolic link at the path itself; false when it cannot be told.
+bool is_folder(const std::string& path);

@@ -1,6 +1,7 @@
 // The settings folder and the home folder as the XDG base directories name
 // them; the desktop entry starts the program in the same place.
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -47,4 +48,9 @@ std::string chooser_start_folder() {
   const std::string home = home_folder();
   if (settings.empty() || home.empty() || !same_folder(".", settings)) return {};
   return tcl_text(home);
+}
+
+bool is_folder(const std::string& path) {
+  struct stat status {};
+  return !path.empty() && ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }

@@ -42,3 +42,10 @@ std::string chooser_start_folder() {
   if (settings.empty() || !same_folder(".", settings)) return {};
   return utf8_text(known_folder(FOLDERID_Documents));
 }
+
+bool is_folder(const std::string& path) {
+  std::wstring wide;
+  if (path.empty() || !append_utf16(path, &wide)) return false;
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}

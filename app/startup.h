@@ -4,7 +4,9 @@
 
 #include <tcl.h>
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 // Makes standard output and standard error reach the user where the platform
 // would otherwise drop them (a Windows GUI program started from a console has
@@ -27,3 +29,9 @@ inline constexpr char STARTUP_FAILURE_TITLE[] = "Folder and Subfolder Analyzer";
 // double click has no standard error anyone sees. Returns once the user has
 // dismissed the box.
 void report_startup_failure(std::string_view message);
+
+// The words the program was started with after its own name, each as native
+// path text: the bytes given on POSIX systems; on Windows UTF-8 (WTF-8 for an
+// unpaired surrogate) of the UTF-16 command line, as the scan reads paths
+// there, whatever main's argv made of them in the ANSI code page.
+std::vector<std::string> program_arguments(int argc, char** argv);

@@ -13,3 +13,7 @@ int locate_script_libraries(Tcl_Interp*) {
 void report_startup_failure(std::string_view message) {
   std::fprintf(stderr, "folder_analyzer: %.*s\n", static_cast<int>(message.size()), message.data());
 }
+
+std::vector<std::string> program_arguments(int argc, char** argv) {
+  return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
+}

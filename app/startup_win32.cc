@@ -2,9 +2,13 @@
 // Tcl and Tk: tcl86.dll and tk86.dll beside folder_analyzer.exe, their
 // scripts in lib/tcl8.6 and lib/tk8.6 of the same folder.
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "analysis/one_line.h"
 #include "analysis/wtf8.h"
@@ -76,4 +80,20 @@ void report_startup_failure(std::string_view message) {
       wide(std::string("The program cannot start.\n\n") + std::string(message));
   MessageBoxW(nullptr, text.c_str(), wide(STARTUP_FAILURE_TITLE).c_str(),
               MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+}
+
+std::vector<std::string> program_arguments(int, char**) {
+  // main's argv went through the ANSI code page, which cannot hold every
+  // file name; the command line itself is UTF-16.
+  int count = 0;
+  LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> arguments;
+  if (words == nullptr) return arguments;
+  for (int i = 1; i < count; ++i) {
+    std::string argument;
+    append_wtf8(std::wstring_view(words[i]), &argument);
+    arguments.push_back(std::move(argument));
+  }
+  LocalFree(words);
+  return arguments;
 }

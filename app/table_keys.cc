@@ -1,8 +1,12 @@
 // The window's keys: Browse from the keyboard and moving the selection.
 #include "app/table_keys.h"
 
-#include <algorithm>
+#include <tk.h>
 
+#include <algorithm>
+#include <cstring>
+
+#include "app/path_text.h"
 #include "app/tcl_boundary.h"
 #include "app/tcl_objects.h"
 
@@ -11,6 +15,11 @@ namespace {
 constexpr char PRESS_BROWSE_COMMAND[] = "::folder_analyzer::press_browse";
 constexpr char MOVE_SELECTION_COMMAND[] = "::folder_analyzer::move_selection";
 constexpr char SELECT_ALL_COMMAND[] = "::folder_analyzer::select_all";
+constexpr char FIND_ROW_COMMAND[] = "::folder_analyzer::find_row";
+
+// The modifiers that make a key a command rather than typing: Control, Alt
+// (Mod1) and Super (Mod4). Shift, Caps Lock, Num Lock and AltGr type.
+constexpr int COMMAND_MODIFIERS = ControlMask | Mod1Mask | Mod4Mask;
 
 enum class move { up, down, page_up, page_down, first, last };
 
@@ -166,6 +175,80 @@ int move_selection_command(table_keys& keys, Tcl_Interp* interp, command_argumen
   return TCL_BREAK;
 }
 
+// Text folded for a comparison that ignores case.
+std::string folded(std::string_view text) {
+  std::string result(text);
+  result.resize(static_cast<std::size_t>(Tcl_UtfToLower(result.data())));
+  return result;
+}
+
+// Whether the last name of the folder of the row with this id, as the row
+// shows it, starts with the folded text.
+bool name_starts_with(const results_table& table, std::string_view id, std::string_view text) {
+  std::size_t row = 0;
+  if (!row_of_id(table, id, row)) return false;
+  const folder_node* folder = table.directory_results[row].folder;
+  if (folder == nullptr) return false;
+  // Below the top the node holds the name itself; the top holds its path.
+  const std::string_view name = folder->parent != nullptr ? folder->name : last_name(folder->name);
+  return folded(display_text(name)).starts_with(text);
+}
+
+// find_row char state: a key typed in the table (%A, %s). A key that gives a
+// character and no command adds it to the text being typed (or starts a new
+// one after the pause) and selects the next row whose folder's name starts
+// with the text. Returns TCL_BREAK for a key it took, so that the tree
+// view's own binding does not run; TCL_OK for any other.
+int find_row_command(table_keys& keys, Tcl_Interp* interp, command_arguments arguments) {
+  if (!has_arguments(interp, arguments, 2, "char state")) return TCL_ERROR;
+  int state = 0;
+  if (Tcl_GetIntFromObj(interp, arguments[1], &state) != TCL_OK) return TCL_ERROR;
+  const std::string_view typed = obj_text(arguments[0]);
+  if ((state & COMMAND_MODIFIERS) != 0 || typed.empty() ||
+      static_cast<unsigned char>(typed.front()) < 0x20 || typed == "\x7f") {
+    return TCL_OK;
+  }
+  const auto now = std::chrono::steady_clock::now();
+  const bool continuing = !keys.typed.empty() && now - keys.last_typed < keys.find_pause;
+  // A space starts no text: the table's own binding keeps it.
+  if (typed == " " && !continuing) return TCL_OK;
+  keys.last_typed = now;
+  if (!continuing) keys.typed.clear();
+  keys.typed += folded(typed);
+  hide_tooltip(*keys.tooltip);
+
+  std::string focus;
+  if (!focused_row(keys, focus) || eval_texts(interp, {keys.treeview, "children", ""}) != TCL_OK)
+    return TCL_ERROR;
+  const tcl_ref rows(Tcl_GetObjResult(interp));
+  int count = 0;
+  Tcl_Obj** ids = nullptr;
+  if (Tcl_ListObjGetElements(interp, rows.get(), &count, &ids) != TCL_OK) return TCL_ERROR;
+  // A new text looks from the row after the focused one, a longer one from
+  // the row the text found so far.
+  int start = 0;
+  for (int i = 0; i < count; ++i) {
+    if (obj_text(ids[i]) == focus) {
+      start = continuing ? i : i + 1;
+      break;
+    }
+  }
+  for (int step = 0; step < count; ++step) {
+    const std::string_view id = obj_text(ids[(start + step) % count]);
+    if (!name_starts_with(*keys.table, id, keys.typed)) continue;
+    const std::string target(id);
+    std::string ignored;
+    keys.anchor_row = target;
+    if (!table_query(*keys.table, {"selection", "set", target}, ignored) ||
+        !table_query(*keys.table, {"focus", target}, ignored) ||
+        !table_query(*keys.table, {"see", target}, ignored))
+      return TCL_ERROR;
+    break;
+  }
+  Tcl_ResetResult(interp);
+  return TCL_BREAK;
+}
+
 }  // namespace
 
 int install_table_keys(table_keys& keys) {
@@ -173,9 +256,11 @@ int install_table_keys(table_keys& keys) {
   create_command<table_keys, press_browse_command>(interp, PRESS_BROWSE_COMMAND, keys);
   create_command<table_keys, move_selection_command>(interp, MOVE_SELECTION_COMMAND, keys);
   create_command<table_keys, select_all_command>(interp, SELECT_ALL_COMMAND, keys);
+  create_command<table_keys, find_row_command>(interp, FIND_ROW_COMMAND, keys);
 
   // The same as Space, which ttk binds to this procedure.
   const std::string activate_button = list_text({"ttk::button::activate", "%W"});
+  const std::string find_row = list_text({FIND_ROW_COMMAND, "%A", "%s"});
   for (const auto& words : std::initializer_list<std::initializer_list<std::string_view>>{
            {"bind", keys.browse_button, "<Return>", activate_button},
            {"bind", keys.browse_button, "<KP_Enter>", activate_button},
@@ -183,6 +268,9 @@ int install_table_keys(table_keys& keys) {
            {"bind", keys.root, "<Control-O>", PRESS_BROWSE_COMMAND},
            {"bind", keys.root, "<Control-a>", SELECT_ALL_COMMAND},
            {"bind", keys.root, "<Control-A>", SELECT_ALL_COMMAND},
+           // Any key the table binds no other way: the bindings above and
+           // below are more specific, so they keep their keys.
+           {"bind", keys.treeview, "<KeyPress>", find_row},
        }) {
     if (eval_texts(interp, words) != TCL_OK) return TCL_ERROR;
   }

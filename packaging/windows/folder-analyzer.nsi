@@ -7,7 +7,9 @@
 ; It installs as the MSI does: no administrator rights, the program in
 ; %LOCALAPPDATA%\Programs\Folder Analyzer, a Start-menu entry that starts it
 ; in %LOCALAPPDATA%\Folder Analyzer (where it keeps gui_settings.json) and
-; an entry under Settings > Apps. /S installs (and uninstalls) silently.
+; an entry under Settings > Apps, and the verb "Analyze with Folder and
+; Subfolder Analyzer" on folders and drives in Explorer. /S installs (and
+; uninstalls) silently; /D=FOLDER installs into FOLDER, quoted too.
 ;
 ; One copy at a time: the setup replaces an earlier copy of its own
 ; (wherever it went), refuses while the program runs from a copy it would
@@ -23,6 +25,7 @@ SetCompressor /SOLID lzma
 !include "MUI2.nsh"
 !include "FileFunc.nsh"
 !include "LogicLib.nsh"
+!include "nsDialogs.nsh"
 
 !define PRODUCT_NAME "Folder and Subfolder Analyzer"
 !define PUBLISHER "Folder Analyzer authors"
@@ -32,6 +35,10 @@ SetCompressor /SOLID lzma
 !define PROGRAM_EXE "folder_analyzer.exe"
 ; The MSI's upgrade code (folder-analyzer.wxs), which never changes.
 !define MSI_UPGRADE_CODE "{59735066-F13F-4236-97BB-CE9537236744}"
+; The per-user verb on folders and on drives, in Explorer's menu of each.
+!define VERB_DIRECTORY_KEY "Software\Classes\Directory\shell\FolderAnalyzer"
+!define VERB_DRIVE_KEY "Software\Classes\Drive\shell\FolderAnalyzer"
+!define VERB_TEXT "Analyze with ${PRODUCT_NAME}"
 !define EXIT_FAILED 2
 !define EXIT_RUNNING 3
 !define EXIT_MSI_INSTALLED 4
@@ -41,6 +48,8 @@ SetCompressor /SOLID lzma
 ; copy is replaced.
 Var EarlierFolder
 Var FolderPageText
+; The product code of the MSI's copy, when the MSI installed the program.
+Var MsiProduct
 
 Name "${PRODUCT_NAME}"
 Caption "${PRODUCT_NAME} ${VERSION} Setup"
@@ -67,11 +76,14 @@ VIAddVersionKey "LegalCopyright" "See LICENSE"
 !define MUI_WELCOMEFINISHPAGE_BITMAP_STRETCH NoStretchNoCropNoAlign
 !define MUI_CUSTOMFUNCTION_GUIINIT PickWizardBitmap
 !define MUI_WELCOMEPAGE_TEXT "This setup installs ${PRODUCT_NAME} ${VERSION} for you alone, the user signed in: it needs no administrator rights and changes nothing for other users.$\r$\n$\r$\nThe program goes to $\"%LOCALAPPDATA%\Programs\Folder Analyzer$\" unless you choose another folder, with an entry in the Start menu and one under Settings > Apps, from which it uninstalls. A copy installed earlier by this setup is replaced.$\r$\n$\r$\n$_CLICK"
-!define MUI_DIRECTORYPAGE_TEXT_TOP "$FolderPageText"
+; $_CLICK is the page's own "Click Install to start" line, set as the page
+; shows (it is empty in .onInit, where the rest of the text is chosen).
+!define MUI_DIRECTORYPAGE_TEXT_TOP "$FolderPageText $_CLICK"
 !define MUI_FINISHPAGE_RUN
 !define MUI_FINISHPAGE_RUN_TEXT "Start ${PRODUCT_NAME}"
 !define MUI_FINISHPAGE_RUN_FUNCTION StartProgram
 
+Page custom MsiCopyPage MsiCopyPageLeave
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_LICENSE "${LICENSE_FILE}"
 !define MUI_PAGE_CUSTOMFUNCTION_SHOW ShowFolder
@@ -115,23 +127,101 @@ Function .onInit
   ; The MSI's copy is removed by the MSI: this setup installs nothing over it.
   System::Call 'msi::MsiEnumRelatedProductsW(w "${MSI_UPGRADE_CODE}", i 0, i 0, w .r1) i .r0'
   ${If} $0 == 0
-    MessageBox MB_OK|MB_ICONSTOP "${PRODUCT_NAME} is already installed by its MSI installer. \
-      Uninstall that copy first, under Settings > Apps or with$\r$\n$\r$\n    msiexec /x $1$\r$\n$\r$\nthen run this setup again." \
-      /SD IDOK
     SetErrorLevel ${EXIT_MSI_INSTALLED}
-    Quit
+    ${If} ${Silent}
+      Quit
+    ${EndIf}
+    ; MsiCopyPage says so, and nothing else shows.
+    StrCpy $MsiProduct $1
+    Return
   ${EndIf}
+
+  Call TakeQuotedFolder
 
   ReadRegStr $EarlierFolder HKCU "${UNINSTALL_KEY}" "InstallLocation"
   ${IfNot} ${FileExists} "$EarlierFolder\uninstall.exe"
     StrCpy $EarlierFolder ""
   ${EndIf}
   ${If} $EarlierFolder == ""
-    StrCpy $FolderPageText "Setup will install ${PRODUCT_NAME} in the following folder. To install in a different folder, click Browse and select another folder. $_CLICK"
+    StrCpy $FolderPageText "Setup will install ${PRODUCT_NAME} in the following folder. To install in a different folder, click Browse and select another folder."
   ${Else}
     ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "DisplayVersion"
-    StrCpy $FolderPageText "${PRODUCT_NAME} $0 is installed in the folder below. Setup replaces it: it uninstalls that copy (your settings stay) and installs ${VERSION} in the folder you choose. $_CLICK"
+    StrCpy $FolderPageText "${PRODUCT_NAME} $0 is installed in the folder below. Setup replaces it: it uninstalls that copy (your settings stay) and installs ${VERSION} in the folder you choose."
   ${EndIf}
+FunctionEnd
+
+; NSIS itself reads /D= only unquoted, as the last word: "/D=C:\Other Place"
+; (as PowerShell's Start-Process passes a word with a space) or
+; /D="C:\Other Place" would leave the default folder in place, and the setup
+; would install there. Either quoted form sets the folder here; one with no
+; folder ends the setup with EXIT_FAILED before anything is changed. The
+; process's own command line is read, since NSIS cuts $CMDLINE at an
+; unquoted /D=.
+Function TakeQuotedFolder
+  System::Call 'kernel32::GetCommandLineW() w .r0'
+  StrLen $1 $0
+  StrCpy $2 0
+  ${DoWhile} $2 < $1
+    StrCpy $3 $0 4 $2
+    IntOp $4 $2 - 1
+    ${If} $4 >= 0
+      StrCpy $5 $0 1 $4
+    ${Else}
+      StrCpy $5 " "
+    ${EndIf}
+    ${If} $3 S== '"/D='
+    ${OrIf} $3 S== '/D="'
+    ${AndIf} $5 == " "
+      ; The folder runs from after the quote to the next one (or the end).
+      IntOp $2 $2 + 4
+      StrCpy $6 $0 "" $2
+      StrLen $7 $6
+      StrCpy $4 0
+      ${DoWhile} $4 < $7
+        StrCpy $3 $6 1 $4
+        ${IfThen} $3 == '"' ${|} ${Break} ${|}
+        IntOp $4 $4 + 1
+      ${Loop}
+      StrCpy $6 $6 $4
+      ${If} $6 == ""
+        MessageBox MB_OK|MB_ICONSTOP "No folder follows /D=. Give one, as in$\r$\n$\r$\nsetup.exe /S /D=C:\Other Place" /SD IDOK
+        SetErrorLevel ${EXIT_FAILED}
+        Quit
+      ${EndIf}
+      StrCpy $INSTDIR $6
+      ${Break}
+    ${EndIf}
+    IntOp $2 $2 + 1
+  ${Loop}
+FunctionEnd
+
+; The page over the MSI's copy, in place of all others: how to remove that
+; copy, its msiexec command in a field of its own, where it stays on one line
+; and can be copied (a message box wraps it at its spaces and hyphens).
+; Close ends the setup with EXIT_MSI_INSTALLED, nothing changed.
+Function MsiCopyPage
+  ${If} $MsiProduct == ""
+    Abort
+  ${EndIf}
+  !insertmacro MUI_HEADER_TEXT "Already installed" "This setup installs nothing over the copy the MSI installed."
+  nsDialogs::Create 1018
+  Pop $0
+  ${NSD_CreateLabel} 0 0 100% 30u "${PRODUCT_NAME} is already installed by its MSI installer. Uninstall that copy first, under Settings > Apps or with"
+  Pop $0
+  ${NSD_CreateText} 0 34u 100% 13u "msiexec /x $MsiProduct"
+  Pop $0
+  SendMessage $0 ${EM_SETREADONLY} 1 0
+  ${NSD_CreateLabel} 0 54u 100% 12u "then run this setup again."
+  Pop $0
+  GetDlgItem $0 $HWNDPARENT 1
+  SendMessage $0 ${WM_SETTEXT} 0 "STR:Close"
+  GetDlgItem $0 $HWNDPARENT 3
+  ShowWindow $0 ${SW_HIDE}
+  nsDialogs::Show
+FunctionEnd
+
+Function MsiCopyPageLeave
+  Quit
 FunctionEnd
 
 Function un.onInit
@@ -230,6 +320,16 @@ Section "Program"
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+
+  ; Explorer puts a folder's path for %1 and a drive's root, such as C:\,
+  ; with its backslash; quoted, that backslash would escape the closing
+  ; quote ("C:\" reads as C:"), and a drive's root holds no space.
+  WriteRegStr HKCU "${VERB_DIRECTORY_KEY}" "" "${VERB_TEXT}"
+  WriteRegStr HKCU "${VERB_DIRECTORY_KEY}" "Icon" "$INSTDIR\folder_analyzer.exe,0"
+  WriteRegStr HKCU "${VERB_DIRECTORY_KEY}\command" "" '"$INSTDIR\folder_analyzer.exe" "%1"'
+  WriteRegStr HKCU "${VERB_DRIVE_KEY}" "" "${VERB_TEXT}"
+  WriteRegStr HKCU "${VERB_DRIVE_KEY}" "Icon" "$INSTDIR\folder_analyzer.exe,0"
+  WriteRegStr HKCU "${VERB_DRIVE_KEY}\command" "" '"$INSTDIR\folder_analyzer.exe" %1'
 SectionEnd
 
 ; Removes what the setup installed, file by file, and each folder once it
@@ -246,4 +346,6 @@ Section "Uninstall"
   Delete "${SHORTCUT}"
   RMDir "${SETTINGS_FOLDER}"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  DeleteRegKey HKCU "${VERB_DIRECTORY_KEY}"
+  DeleteRegKey HKCU "${VERB_DRIVE_KEY}"
 SectionEnd

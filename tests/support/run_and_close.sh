@@ -1,6 +1,7 @@
 # Sourced by the end-to-end scripts: fail, enter_empty_folder, and
 # run_and_close for one run of the real program under X, with the waits it is
-# made of (wait_for_window, end_within).
+# made of (wait_for_window, end_within), and ask and wait_for_answer, which
+# read the running window.
 
 title="Dravik Folder and Subfolder Analyzer - example.com"  # WINDOW_TITLE in app/main_window.h
 
@@ -67,4 +68,26 @@ wait_for_window() {
     sleep 0.1
   done
   return 1
+}
+
+# ask SCRIPT: the result of the Tcl SCRIPT evaluated, through Tk's send, in
+# the running program (the display's one other Tk application), or
+# "ERROR: ..." when it cannot be sent (yet).
+ask() {
+  printf '%s\n' 'wm withdraw .' \
+    'set others [lsearch -all -inline -exact -not [winfo interps] [tk appname]]' \
+    "if {[catch {send -- [lindex \$others 0] {$1}} r]} {puts \"ERROR: \$r\"} else {puts \$r}" \
+    'exit' | wish
+}
+
+# wait_for_answer SCRIPT EXPECTED: polls until SCRIPT answers EXPECTED, for
+# up to 20 s; fails with the last answer otherwise.
+wait_for_answer() {
+  local answer= _
+  for _ in $(seq 100); do
+    answer=$(ask "$1")
+    [[ $answer == "$2" ]] && return 0
+    sleep 0.2
+  done
+  fail "\"$1\" answered \"$answer\", expected \"$2\""
 }

@@ -172,3 +172,72 @@ run_through_shortcut() {
   [[ ! -e $programs/gui_settings.json ]] || fail "settings file written beside the program"
   echo "saved in the settings folder: $(cat "$settings/gui_settings.json")"
 }
+
+# The verb "Analyze with …" that both installers put in Explorer's menu of
+# folders and of drives, per user.
+verb_keys=('HKCU\Software\Classes\Directory\shell\FolderAnalyzer'
+  'HKCU\Software\Classes\Drive\shell\FolderAnalyzer')
+verb_text="Analyze with Folder and Subfolder Analyzer"
+
+# default_value KEY: prints the default value of the registry key KEY;
+# returns 1 with nothing printed when there is no such key or value.
+default_value() {
+  wine reg query "$1" /ve 2>/dev/null | tr -d '\r' |
+    awk 'sub(/^ *\(Default\) +REG_(EXPAND_)?SZ +/, "") { print; found = 1 } END { exit !found }'
+}
+
+# check_verbs: both verbs show their text and start the program of
+# $programs on the folder or drive Explorer puts for %1 (or %V).
+check_verbs() {
+  local key command expected
+  expected="\"$(winepath -w "$programs")\\folder_analyzer.exe\" "
+  for key in "${verb_keys[@]}"; do
+    [[ $(default_value "$key") == "$verb_text" ]] ||
+      fail "the verb $key shows '$(default_value "$key")', expected '$verb_text'"
+    command=$(default_value "$key\\command") || fail "the verb $key has no command"
+    [[ ${command,,} == "${expected,,}"* && ( $command == *%1* || $command == *%V* ) ]] ||
+      fail "the verb $key runs '$command', expected $expected with %1 or %V"
+    echo "verb $key: $command"
+  done
+}
+
+# check_no_verbs: neither verb's key is left.
+check_no_verbs() {
+  local key
+  for key in "${verb_keys[@]}"; do
+    if wine reg query "$key" >/dev/null 2>&1; then fail "the verb's key $key is left"; fi
+  done
+}
+
+# run_verbs: each verb's command line, as read from the registry with %1
+# (and %V) replaced as Explorer replaces it, run as Explorer runs it: the
+# folder verb on a folder with a space in its name, the drive verb on the
+# root of a drive (T:\, that folder) with its backslash. Each must start the
+# program walking that folder (it opens a folder two levels down, which
+# only a walk does) and then end on a close request without a complaint on
+# standard error.
+run_verbs() {
+  local tree="$top/verb tree" key command target folder watcher
+  mkdir -p "$tree/a/b" "$top/verb-run" && echo x >"$tree/a/b/file"
+  # The folder's own path, before the drive makes T:\ a shorter name for it.
+  folder=$(winepath -w "$tree")
+  ln -sfn "$tree" "$WINEPREFIX/dosdevices/t:"
+  for key in "${verb_keys[@]}"; do
+    if [[ $key == *\\Drive\\* ]]; then target='T:\'; else target=$folder; fi
+    command=$(default_value "$key\\command") || fail "the verb $key has no command"
+    command=${command//%1/$target}
+    command=${command//%V/$target}
+    coproc watcher { exec python3 "$wine_support_dir/watch_open.py" "$tree/a/b" 300; }
+    read -r _ <&"${watcher[0]}" || fail "cannot watch $tree/a/b"
+    local watcher_pid=$watcher_PID
+    (cd "$top/verb-run" && run_windows_line "$command" >verb.out 2>verb.err) &
+    local program_pid=$!
+    wait "$watcher_pid" || fail "$command did not walk $target within 300 s: $(cat "$top/verb-run/verb.err")"
+    "$x_close_window" "$title" 120 || fail "$command shows no window"
+    end_within "$program_pid" 60 || fail "$command still runs 60 s after the close request"
+    wait "$program_pid" || fail "$command ended with status $?"
+    [[ ! -s $top/verb-run/verb.err ]] || fail "$command complained: $(cat "$top/verb-run/verb.err")"
+    echo "verb $key: $command walked $target"
+  done
+  rm -f "$WINEPREFIX/dosdevices/t:"
+}

@@ -6,18 +6,22 @@
 #      %LOCALAPPDATA%\Programs\Folder Analyzer, makes the settings folder
 #      %LOCALAPPDATA%\Folder Analyzer, a Start-menu shortcut whose target is
 #      the program and whose working folder is that settings folder (read
-#      back from the .lnk), and an uninstall entry;
+#      back from the .lnk), an uninstall entry and the verb "Analyze with …"
+#      on folders and drives;
 #   2. the program started through the shortcut shows its window and saves
-#      its geometry in the settings folder;
+#      its geometry in the settings folder; each verb's command line, as
+#      the registry has it, starts the program walking the folder or drive
+#      it is given;
 #      the entry has the program's folder, and the package gives it the
 #      program's icon and its size (which wine's msiexec does not show);
 #      another build of the same version replaces it (one uninstall entry);
 #   3. an installer of a higher version replaces it in place: one uninstall
-#      entry, of the new version, and the new files in the same folder;
+#      entry, of the new version, the new files in the same folder, and the
+#      verbs;
 #   2a. while the installed program runs, an upgrade and an uninstall
 #      change nothing and end with status 1603;
-#   4. the uninstall removes every installed file and folder and the
-#      shortcut (the user's settings file stays), and leaves
+#   4. the uninstall removes every installed file and folder, the shortcut
+#      and the verbs (the user's settings file stays), and leaves
 #      %LOCALAPPDATA%\Programs, which Windows made before the install;
 #   5. one copy at a time: with the setup program's copy installed the MSI
 #      installs nothing, and with the MSI's copy installed the setup program
@@ -52,10 +56,12 @@ check_shortcut
 [[ $(installed_entries | wc -l) -eq 1 ]] || fail "no uninstall entry: $(wine uninstaller --list)"
 entries=$(installed_entries)
 check_entry "${entries%%|*}" "$version" "$msi"
+check_verbs
 echo "installed $(wc -l <installed-files) files"
 
-step "2. the program through its shortcut"
+step "2. the program through its shortcut and through each verb"
 run_through_shortcut
+run_verbs
 
 # Another build of the same version: a new product code, as every build has.
 echo "same $version" >"$top/unpacked/$name/rebuild-marker.txt"
@@ -98,6 +104,7 @@ msiexec /i "Z:$top/higher.msi" /qn
 entries=$(installed_entries)
 [[ $(wc -l <<<"$entries") -eq 1 ]] || fail "uninstall entries after the upgrade: $entries"
 check_entry "${entries%%|*}" "$higher" "$top/higher.msi"
+check_verbs
 [[ -s $settings/gui_settings.json ]] || fail "the upgrade removed the user's settings file"
 echo "one uninstall entry, version $higher, in the same folder"
 
@@ -107,6 +114,7 @@ left=$(find "$programs" 2>/dev/null || true)
 [[ -z $left ]] || fail "files or folders left after the uninstall: $left"
 [[ ! -e $shortcut ]] || fail "the shortcut is left after the uninstall"
 [[ -z $(installed_entries) ]] || fail "the uninstall entry is left"
+check_no_verbs
 [[ -d $windows_programs ]] || fail "the uninstall removed Windows' folder $windows_programs"
 echo "removed; the settings folder keeps: $(ls "$settings")"
 

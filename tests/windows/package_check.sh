@@ -83,11 +83,14 @@ man -l "$scratch/usr/share/man/man1/folder_analyzer.1.gz" 2>/dev/null | grep -q 
 
 # The menu entry's command, unescaped as a desktop would (the desktop-entry
 # quoting inside its double quotes is the shell's), with the unpacked
-# program first on the PATH.
+# program first on the PATH. Its %f is the folder a file manager passes: the
+# script's arguments (none from the menu).
 wm_class=$(sed -n 's/^StartupWMClass=//p' "$entry")
 command=$(sed -n 's/^Exec=//p' "$entry" | sed 's/\\\\/\\/g')
 [[ $command == *folder_analyzer* ]] || fail "the desktop entry does not start folder_analyzer: $command"
-printf '#!/bin/sh\nPATH="%s:$PATH" exec %s\n' "$scratch/usr/bin" "$command" >"$top/menu-entry"
+[[ $command == *' %f' ]] || fail "the desktop entry does not pass the folder (%f): $command"
+grep -qx 'MimeType=inode/directory;' "$entry" || fail "the desktop entry is not offered on folders"
+printf '#!/bin/sh\nPATH="%s:$PATH" exec %s "$@"\n' "$scratch/usr/bin" "${command% %f}" >"$top/menu-entry"
 chmod +x "$top/menu-entry"
 # A closer for run_and_close that looks at the window's class and icon first.
 check_identity_then_close() {
@@ -113,7 +116,22 @@ HOME="$top/home" XDG_CONFIG_HOME="" run_and_close "$top/menu-entry" check_identi
 HOME="$top/home" XDG_CONFIG_HOME="$top/my config" run_and_close "$top/menu-entry" "$x_close_window"
 [[ -s "$top/my config/folder-analyzer/gui_settings.json" ]] ||
   fail "the menu entry did not keep the settings in \$XDG_CONFIG_HOME/folder-analyzer"
-echo "menu entry: class $wm_class, settings in ~/.config/folder-analyzer or \$XDG_CONFIG_HOME/folder-analyzer"
+# Opened on a folder from a file manager: the window walks it, the settings
+# still in the settings folder.
+mkdir -p "$top/a folder \$x"
+printf '123' >"$top/a folder \$x/a"
+printf '#!/bin/sh\nexec %q %q\n' "$top/menu-entry" "$top/a folder \$x" >"$top/menu-entry-on-folder"
+chmod +x "$top/menu-entry-on-folder"
+check_walk_then_close() {
+  wait_for_window "$1" "$2" >/dev/null || return 1
+  wait_for_answer '.total_file_count_label cget -text' 'Total file count: 1'
+  "$x_close_window" "$@"
+}
+rm -f "$top/home/.config/folder-analyzer/gui_settings.json"
+HOME="$top/home" XDG_CONFIG_HOME="" run_and_close "$top/menu-entry-on-folder" check_walk_then_close
+[[ -s $top/home/.config/folder-analyzer/gui_settings.json && ! -s run.err ]] ||
+  fail "opened on a folder, the menu entry did not run as from the menu: $(cat run.err)"
+echo "menu entry: class $wm_class, settings in ~/.config/folder-analyzer or \$XDG_CONFIG_HOME/folder-analyzer, walks a folder given"
 
 setup=$(ls "$dist"/folder-analyzer-*-windows-x86_64-setup.exe)
 echo "-- setup program: $(basename "$setup"), $(stat -c %s "$setup") bytes"

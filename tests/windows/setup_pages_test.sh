@@ -6,13 +6,18 @@
 #   1. at 96 dpi the welcome page says what this setup does (for the user
 #      alone, no administrator rights, where the program goes) and shows the
 #      96-dpi bitmap pixel for pixel; the folder page of a first run shows
-#      the default folder; Finish starts the installed program;
+#      the default folder and ends with its "Click Install" line; Finish
+#      starts the installed program;
 #   2. a second run while that program runs: the folder page shows the
-#      installed folder, without a backslash at its end, and says that the
-#      installed copy is replaced; Install shows the program's message
+#      installed folder, without a backslash at its end, says that the
+#      installed copy is replaced and ends with its "Click Install" line;
+#      Install shows the program's message
 #      ("… is running. Close it, then press Retry.") with nothing changed
 #      yet; once the program is closed, Retry installs;
-#   3. at 144 dpi the welcome page shows the 144-dpi bitmap pixel for pixel.
+#   3. at 144 dpi the welcome page shows the 144-dpi bitmap pixel for pixel;
+#   4. at 96 dpi again, with the MSI's copy installed, the setup program's
+#      only page says how to remove it, the msiexec command in a one-line
+#      field of its own; Close ends it with status 4.
 # With SHOTS set to a folder, a screenshot of each page checked goes there.
 set -euo pipefail
 
@@ -24,6 +29,7 @@ source "$here/install_support.sh"
 run_on_a_display "$0" "$@"
 enter_install_scratch
 setup=$(ls "$dist"/folder-analyzer-*-windows-x86_64-setup.exe)
+msi=$(ls "$dist"/folder-analyzer-*-windows-x86_64.msi)
 unpack_release_zip "$dist"
 { cat zip-files; echo ./uninstall.exe; } | LC_ALL=C sort >expected-files
 
@@ -59,6 +65,7 @@ check_bitmap() {
   echo "welcome picture at $1 dpi: wizard-$1.bmp, ${width}x$height shown pixel for pixel"
 }
 installed_folder=$(winepath -w "$programs")
+click_line="Click Install to start the installation."
 
 step "1. a first run at 96 dpi"
 set_dpi 96
@@ -78,6 +85,9 @@ probe click "License Agreement" 1
 probe find "Choose Install Location" 60 >folder-page || fail "no folder page"
 [[ $(control_text folder-page 1019) == "$installed_folder" ]] ||
   fail "the folder page of a first run shows '$(control_text folder-page 1019)', expected '$installed_folder'"
+[[ $(control_text folder-page 1006) == *"$click_line" ]] ||
+  fail "the folder page of a first run does not end with '$click_line': $(control_text folder-page 1006)"
+shot folder-first-run
 probe click "Choose Install Location" 1
 probe find "Completing" 300 >/dev/null || fail "no finish page"
 probe click "Completing" 1
@@ -100,6 +110,8 @@ shot folder-second-run
 folder_text=$(control_text folder-page 1006)
 [[ $folder_text == *"is installed in the folder below"* && $folder_text == *"replaces it"* ]] ||
   fail "the folder page of a second run does not say that the installed copy is replaced: $folder_text"
+[[ $folder_text == *"$click_line" ]] ||
+  fail "the folder page of a second run does not end with '$click_line': $folder_text"
 install_state "$programs" >state-before
 probe click "Choose Install Location" 1
 probe find "is running. Close it, then press Retry." 60 >message ||
@@ -139,4 +151,21 @@ probe click "Welcome to" 2
 probe find "Are you sure" 60 >/dev/null || fail "no question on Cancel"
 probe click "Are you sure" 6
 wait "$setup_pid" || true
+
+step "4. the page over the MSI's copy"
+set_dpi 96
+run_silently "$(winepath -w "$programs/uninstall.exe")" /S
+timeout 300 wine msiexec /i "Z:$msi" /qn || fail "the MSI did not install: status $?"
+wine "$setup" >/dev/null 2>&1 &
+setup_pid=$!
+probe find "already installed by its MSI installer" 120 >msi-page || fail "no page over the MSI's copy"
+shot msi-copy-page
+# The command in a one-line field of its own, which never wraps.
+grep -qE $'^[0-9]+\tEdit\tmsiexec /x [{][0-9A-F-]{36}[}]$' msi-page ||
+  fail "the page does not give the msiexec command in a field of its own: $(cat msi-page)"
+probe click "already installed by its MSI installer" 1
+status=0
+wait "$setup_pid" || status=$?
+[[ $status -eq 4 ]] || fail "the setup program ended with status $status over the MSI's copy, expected 4"
+echo "the page over the MSI's copy gives the command on a line of its own; Close ends with 4"
 echo "setup pages test passed"

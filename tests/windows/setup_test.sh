@@ -7,18 +7,23 @@
 #      settings folder, a Start-menu shortcut to the program whose working
 #      folder is the settings folder, and one uninstall entry with the
 #      program's icon, its folder, its size and the uninstaller's silent
-#      command;
+#      command, and the verb "Analyze with …" on folders and drives;
 #   2. the program started through the shortcut saves its geometry in the
-#      settings folder;
+#      settings folder; each verb's command line, as the registry has it,
+#      starts the program walking the folder or drive it is given;
 #   3. while the installed program runs, the setup program and the
 #      uninstaller change nothing and end with status 3;
 #   4. an install over an earlier build removes the earlier one (its file
 #      that this build does not have goes) and leaves one uninstall entry;
 #   5. an install into another folder (/D=, unquoted, with a space) removes
 #      the copy in the first one: one copy, one entry, naming the new folder;
+#      so do "/D=FOLDER" (as PowerShell's Start-Process passes a word with
+#      a space) and /D="FOLDER", which NSIS itself does not read; a /D= with
+#      no folder ends with status 2 and changes nothing;
 #   6. the silent uninstall removes every installed file and folder, the
-#      shortcut and the entry (the user's settings file stays), and leaves
-#      %LOCALAPPDATA%\Programs, which Windows made before the install.
+#      shortcut, the entry and the verbs (the user's settings file stays),
+#      and leaves %LOCALAPPDATA%\Programs, which Windows made before the
+#      install.
 set -euo pipefail
 
 dist=$(readlink -f "$1")
@@ -50,10 +55,12 @@ check_shortcut
 check_entry "$key" "$version"
 quiet=$(entry_value "$key" QuietUninstallString)
 [[ $quiet == *'uninstall.exe" /S' ]] || fail "the entry's QuietUninstallString is '$quiet'"
+check_verbs
 echo "installed $(wc -l <installed-files) files"
 
-step "2. the program through its shortcut"
+step "2. the program through its shortcut and through each verb"
 run_through_shortcut
+run_verbs
 
 step "3. the setup program and its uninstaller while the program runs"
 start_installed_program "$programs"
@@ -97,15 +104,44 @@ strings -el "$shortcut" >shortcut-strings
 [[ "|$(tr '\n' '|' <shortcut-strings)" == *"|Other Place|folder_analyzer.exe|"* ]] ||
   grep -qi 'Other Place\\folder_analyzer.exe$' shortcut-strings ||
   fail "the shortcut does not lead to the new copy: $(tr '\n' ' ' <shortcut-strings)"
+check_verbs
 echo "one copy, in $other"
+
+step "5a. quoted /D="
+# As PowerShell's Start-Process -ArgumentList '/S','/D=C:\Quoted Place'
+# passes it, and as the quotes of cmd go round a value.
+earlier_programs=("$first_programs" "$programs")
+for form in '"/D=C:\Quoted Place"|C:\Quoted Place' '/D="C:\Value Quoted"|C:\Value Quoted'; do
+  IFS='|' read -r option other <<<"$form"
+  run_windows_line "\"$(winepath -w "$setup")\" /S $option" || fail "the install with $option ended with status $?"
+  timeout 300 wineserver -w || fail "the install with $option still runs after 300 s"
+  left=$(find "$programs" 2>/dev/null || true)
+  [[ -z $left ]] || fail "the copy in $(winepath -w "$programs") stays after an install with $option: $left"
+  programs=$(winepath -u "$other")
+  earlier_programs+=("$programs")
+  check_installed_files expected-files
+  [[ $(installed_entries | wc -l) -eq 1 ]] || fail "uninstall entries after an install with $option: $(installed_entries)"
+  check_entry "$key" "$version"
+  check_verbs
+  echo "$option: one copy, in $other"
+done
+install_state "$programs" >state-before
+status=0
+run_windows_line "\"$(winepath -w "$setup")\" /S \"/D=\"" || status=$?
+[[ $status -eq 2 ]] || fail "the setup program ended with status $status for a /D= with no folder, expected 2"
+timeout 300 wineserver -w || fail "the setup program still runs after 300 s"
+install_state "$programs" >state-after
+diff -u state-before state-after || fail "a /D= with no folder changed the installed copy"
+echo "a /D= with no folder: status 2, nothing changed"
 
 step "6. silent uninstall"
 run_silently "$(winepath -w "$programs/uninstall.exe")" /S
-left=$(find "$programs" "$first_programs" 2>/dev/null || true)
+left=$(find "${earlier_programs[@]}" 2>/dev/null || true)
 [[ -z $left ]] || fail "files or folders left after the uninstall: $left"
 [[ -d $windows_programs ]] || fail "the uninstall removed Windows' folder $windows_programs"
 [[ ! -e $shortcut ]] || fail "the shortcut is left after the uninstall"
 [[ -z $(installed_entries) ]] || fail "the uninstall entry is left"
+check_no_verbs
 [[ -s $settings/gui_settings.json ]] || fail "the uninstall removed the user's settings file"
 echo "removed; the settings folder keeps: $(ls "$settings")"
 echo "setup program test passed"

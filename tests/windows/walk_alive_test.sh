@@ -4,8 +4,10 @@
 # walk: a probe pings it with WM_NULL every 100 ms for PING_SECONDS (default
 # 12) seconds of a walk made a minute long (browse_window --walk-delay, which
 # presses Browse a second after the window shows; the probe starts three
-# seconds after), and every ping must be answered within 250 ms. The probe then closes the
-# window, which must end the program within a few seconds, the walk
+# seconds after), and every ping must be answered within 2 s, a pause a
+# person takes for a hang (Windows says "Not Responding" after 5 s); the
+# probe prints the answer times' median, 95th percentile and maximum as the
+# figure of how responsive the window is. The probe then closes the window, which must end the program within a few seconds, the walk
 # abandoned and the geometry saved.
 # WINEPREFIX is used when set; otherwise a scratch prefix is made.
 set -euo pipefail
