@@ -632,7 +632,7 @@ TEST_F(gui_test, a_walk_without_a_thread_fails_as_a_scan_and_leaves_the_window_w
 
   EXPECT_EQ(eval({"set", "::test_bells"}), "1");
   EXPECT_EQ(err,
-            "folder_analyzer: the scan failed, the previous results stay: no thread for the "
+            "folder_analyzer: The scan failed, the previous results stay: no thread for the "
             "walk: " +
                 std::make_error_code(std::errc::resource_unavailable_try_again).message() + "\n");
   EXPECT_EQ(rows(), rows_before);
@@ -668,7 +668,7 @@ TEST_F(gui_test, a_chosen_folder_that_cannot_be_read_keeps_the_previous_results)
 
   EXPECT_EQ(rows(), rows_before);
   EXPECT_EQ(window->table.directory_results, results_before);
-  const std::string line = "the scan failed, the previous results stay: cannot open folder \"" +
+  const std::string line = "The scan failed, the previous results stay: cannot open folder \"" +
                            missing + "\": No such file or directory";
   EXPECT_EQ(err, "folder_analyzer: " + line + "\n");
   // The window says it too, in the totals' place, until the next Browse.

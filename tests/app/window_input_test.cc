@@ -930,7 +930,7 @@ TEST_F(window_input_test, a_failed_walk_says_why_until_the_next_key_or_click) {
     throw std::runtime_error("cannot open folder \"/x\": Permission denied");
   };
   const std::string line =
-      "the scan failed, the previous results stay: cannot open folder \"/x\": Permission denied";
+      "The scan failed, the previous results stay: cannot open folder \"/x\": Permission denied";
   const std::string& table = window->treeview;
   for (const bool by_key : {true, false}) {
     SCOPED_TRACE(by_key ? "key" : "click");
