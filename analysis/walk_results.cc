@@ -13,7 +13,9 @@ scan_progress_counts scan_progress::read() const noexcept {
   for (const walker_counters& counts : walkers_) {
     add(sum.folders, counts.folders_);
     add(sum.files, counts.files_);
-    add(sum.bytes, counts.bytes_);
+    sum.bytes += counts.bytes_.load(std::memory_order_relaxed);
+    sum.bytes += byte_sum{counts.byte_units_.load(std::memory_order_relaxed)}
+                 << walker_counters::BYTE_UNIT_BITS;
   }
   return sum;
 }
@@ -23,6 +25,7 @@ void scan_progress::reset() noexcept {
     counts.folders_.store(0, std::memory_order_relaxed);
     counts.files_.store(0, std::memory_order_relaxed);
     counts.bytes_.store(0, std::memory_order_relaxed);
+    counts.byte_units_.store(0, std::memory_order_relaxed);
   }
 }
 

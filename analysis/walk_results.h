@@ -51,7 +51,7 @@ struct scan_totals {
 struct scan_progress_counts {
   std::uint64_t folders = 0;  // folders listed
   std::uint64_t files = 0;    // files counted (entries that are not directories)
-  std::uint64_t bytes = 0;    // bytes of the files sized so far (saturates at the maximum)
+  byte_sum bytes = 0;         // bytes of the files sized so far, as wide as the totals
 
   friend bool operator==(const scan_progress_counts&, const scan_progress_counts&) = default;
 };
@@ -71,7 +71,9 @@ class scan_progress {
     void add_folder() noexcept { bump(folders_, 1); }
     void add_files(std::uint64_t count) noexcept { bump(files_, count); }
     void add_bytes(byte_sum count) noexcept {
-      bump(bytes_, count > UINT64_MAX ? UINT64_MAX : static_cast<std::uint64_t>(count));
+      const byte_sum units = count >> BYTE_UNIT_BITS;
+      bump(byte_units_, units > UINT64_MAX ? UINT64_MAX : static_cast<std::uint64_t>(units));
+      bump(bytes_, static_cast<std::uint64_t>(count & ((byte_sum{1} << BYTE_UNIT_BITS) - 1)));
     }
 
    private:
@@ -82,9 +84,17 @@ class scan_progress {
       const std::uint64_t old = counter.load(std::memory_order_relaxed);
       counter.store(old > UINT64_MAX - count ? UINT64_MAX : old + count, std::memory_order_relaxed);
     }
+    // The bytes are kept in two counters that never carry into each other,
+    // so that a reader, which reads them one after the other, never sees one
+    // updated and the other not by a carry: whole units of 2^BYTE_UNIT_BITS
+    // bytes, and the bytes below a unit of each count (which take more than
+    // 2^40 counts to fill 64 bits). Together they hold 2^88 bytes, far
+    // past the 2^64 where a single counter would stop.
+    static constexpr int BYTE_UNIT_BITS = 24;
     alignas(64) std::atomic<std::uint64_t> folders_{0};
     std::atomic<std::uint64_t> files_{0};
     std::atomic<std::uint64_t> bytes_{0};
+    std::atomic<std::uint64_t> byte_units_{0};
   };
 
   // For the scan: the counters of walker index (below WALKERS), and all set

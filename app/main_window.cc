@@ -296,6 +296,7 @@ void connect_parts(main_window& w) {
   w.status.interp = w.interp;
   w.status.first_label = w.total_file_count_label;
   w.status.second_label = w.total_size_label;
+  w.status.width_widget = w.table_frame;
   w.walk.interp = w.interp;
   w.walk.browse_button = w.browse_button;
   w.walk.treeview = w.treeview;

@@ -26,6 +26,15 @@ int on_event(ClientData data, XEvent* event) {
 
 void install_status_line(status_line& status) {
   Tk_CreateGenericHandler(on_event, &status);
+  // A message longer than the window is wide goes on over more lines
+  // rather than past both edges of the centred label.
+  if (!status.width_widget.empty()) {
+    const tcl_ref result(Tcl_GetObjResult(status.interp));
+    std::string wrap = "+";
+    wrap += list_text({status.first_label, "configure", "-wraplength", "%w"});
+    eval_texts(status.interp, {"bind", status.width_widget, "<Configure>", wrap});
+    Tcl_SetObjResult(status.interp, result.get());
+  }
 }
 
 void remove_status_line(status_line& status) {

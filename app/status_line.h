@@ -15,6 +15,9 @@ struct status_line {
   // The two total labels: the first shows the message, the second is blank.
   std::string first_label;
   std::string second_label;
+  // The widget as wide as the window less its margins (the table's frame):
+  // the message wraps to its width.
+  std::string width_widget;
   // While a message shows: the labels' texts it took the place of.
   bool shown = false;
   tcl_ref kept_first;
@@ -22,12 +25,13 @@ struct status_line {
 };
 
 // Makes every key or mouse button pressed in the window (and not dropped by
-// a walk) put the totals back first. Never fails.
+// a walk) put the totals back first, and makes what the first label shows
+// wrap within width_widget's width as it changes. Never fails.
 void install_status_line(status_line& status);
 
-// Shows text (one line, already escaped as a row's path is) in the first
-// label and blanks the second, keeping what they showed for put_back_totals.
-// Keeps the interpreter's result.
+// Shows text (one line, already escaped as a row's path is, starting with a
+// capital) in the first label, wrapped to the window's width, and blanks the second, keeping what
+// they showed for put_back_totals. Keeps the interpreter's result.
 void show_status(status_line& status, std::string_view text);
 
 // Puts back what the labels showed before the message, if one shows.

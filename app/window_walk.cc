@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr char FAILED_SCAN[] = "the scan failed, the previous results stay";
+constexpr char FAILED_SCAN[] = "The scan failed, the previous results stay";
 
 // Input made during a walk (keys, clicks, the wheel, a menu) must not act
 // on the new rows afterwards (a second chooser, an unasked sort, a selection

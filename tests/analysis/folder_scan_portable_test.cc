@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -455,3 +456,26 @@ TEST(folder_scan_portable, a_top_folder_that_cannot_be_opened_fails_the_scan) {
 }
 
 }  // namespace
+
+// The progress sums bytes as wide as the totals do, on one walker and over
+// several, so that a walk of four files of 2^63 - 1 bytes reads 2^65 - 4.
+TEST(scan_progress, sums_bytes_past_two_to_the_64) {
+  const byte_sum largest = static_cast<byte_sum>(std::numeric_limits<std::int64_t>::max());
+  const struct {
+    const char* what;
+    std::vector<unsigned> walkers;  // the walker of each file
+  } cases[] = {
+      {"one walker", {0, 0, 0, 0}},
+      {"four walkers", {0, 1, 2, 3}},
+      {"two and two", {5, 5, 15, 15}},
+  };
+  for (const auto& c : cases) {
+    scan_progress progress;
+    for (const unsigned walker : c.walkers) progress.of_walker(walker).add_bytes(largest);
+    progress.of_walker(0).add_bytes(3);
+    EXPECT_TRUE(progress.read().bytes == 4 * largest + 3)
+        << c.what << ": " << byte_sum_text(progress.read().bytes);
+    progress.reset();
+    EXPECT_TRUE(progress.read().bytes == 0) << c.what;
+  }
+}

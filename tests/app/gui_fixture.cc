@@ -147,3 +147,27 @@ void gui_test::run_during_next_walk(const std::string& script) {
     return scan_folder(path, results, options);
   };
 }
+
+void gui_test::hold_next_walk_until(const std::string& condition) {
+  condition_met = false;
+  Tcl_CreateObjCommand(
+      interp, "::test_condition_met",
+      [](ClientData data, Tcl_Interp*, int, Tcl_Obj* const*) {
+        static_cast<std::atomic<bool>*>(data)->store(true);
+        return TCL_OK;
+      },
+      &condition_met, nullptr);
+  Tcl_SetVar2Ex(interp, "::test_condition", nullptr, text_obj(condition), TCL_GLOBAL_ONLY);
+  eval(
+      {"proc", "::test_check_condition", "",
+       "if {[expr $::test_condition]} ::test_condition_met else {after 5 ::test_check_condition}"});
+  eval({"after", "5", "::test_check_condition"});
+  window->scan = [this, scan = window->scan](const std::string& path, folder_row_list& results,
+                                             const scan_options& options) {
+    const scan_totals totals = scan(path, results, options);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!condition_met && std::chrono::steady_clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return totals;
+  };
+}

@@ -54,6 +54,14 @@ class gui_test : public ::testing::Test {
   // has run the Tcl script (from a timer, as the event loop serves the
   // window during the walk); the walk then scans as usual.
   void run_during_next_walk(const std::string& script);
+  // Makes the next walk, once window->scan (as set now) has returned, wait
+  // on its own thread until the Tcl expression condition, which the window
+  // thread checks every few milliseconds as the event loop serves the
+  // window during the walk, is true, or 60 s have passed; the walk then
+  // ends as usual. condition_met tells which.
+  void hold_next_walk_until(const std::string& condition);
+
+  std::atomic<bool> condition_met{false};
 
   Tcl_Interp* interp = nullptr;
   main_window* window = nullptr;

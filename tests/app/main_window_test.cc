@@ -466,24 +466,20 @@ TEST_F(gui_test, labels_say_what_is_walked_and_rows_are_blank_while_the_scan_run
 }
 
 // The walk's second line shows what the walk has counted so far, updated
-// while it runs.
+// while it runs: the walk, every count in, is held until the line has shown
+// them (or a minute has passed), however long the machine takes to get there.
 TEST_F(gui_test, the_walks_line_shows_its_progress_while_it_runs) {
   const temp_tree tree;
   tree.file("top", 10);
   tree.file("a/one", 1);
   tree.file("b/two", 100);
-  window->scan = [](const std::string& path, folder_row_list& results,
-                    const scan_options& options) {
-    const scan_totals totals = scan_folder(path, results, options);
-    // Held past a few updates, with every count in.
-    std::this_thread::sleep_for(std::chrono::milliseconds(6 * WALK_PROGRESS_MS));
-    return totals;
-  };
-  eval({"after", std::to_string(4 * WALK_PROGRESS_MS),
-        "set ::progress_during [.total_size_label cget -text]"});
+  window->scan = scan_folder;
+  Tcl_SetVar2Ex(interp, "expected_progress", nullptr,
+                text_obj(walk_progress_text(scan_progress_counts{3, 3, 111})), TCL_GLOBAL_ONLY);
+  hold_next_walk_until(
+      "[set ::progress_during [.total_size_label cget -text]] eq $::expected_progress");
   browse(tree.root());
-  EXPECT_EQ(eval({"set", "::progress_during"}),
-            walk_progress_text(scan_progress_counts{3, 3, 111}));
+  EXPECT_TRUE(condition_met) << "the walk's line showed " << eval({"set", "::progress_during"});
   EXPECT_EQ(walk_progress_text(scan_progress_counts{3, 3, 111}),
             "3 folders, 3 files, 111.0 Bytes so far. Esc to cancel");
   EXPECT_EQ(walk_progress_text(scan_progress_counts{1, 1, 2048}),
@@ -632,7 +628,7 @@ TEST_F(gui_test, a_walk_without_a_thread_fails_as_a_scan_and_leaves_the_window_w
 
   EXPECT_EQ(eval({"set", "::test_bells"}), "1");
   EXPECT_EQ(err,
-            "folder_analyzer: the scan failed, the previous results stay: no thread for the "
+            "folder_analyzer: The scan failed, the previous results stay: no thread for the "
             "walk: " +
                 std::make_error_code(std::errc::resource_unavailable_try_again).message() + "\n");
   EXPECT_EQ(rows(), rows_before);
@@ -668,7 +664,7 @@ TEST_F(gui_test, a_chosen_folder_that_cannot_be_read_keeps_the_previous_results)
 
   EXPECT_EQ(rows(), rows_before);
   EXPECT_EQ(window->table.directory_results, results_before);
-  const std::string line = "the scan failed, the previous results stay: cannot open folder \"" +
+  const std::string line = "The scan failed, the previous results stay: cannot open folder \"" +
                            missing + "\": No such file or directory";
   EXPECT_EQ(err, "folder_analyzer: " + line + "\n");
   // The window says it too, in the totals' place, until the next Browse.
@@ -708,4 +704,30 @@ TEST_F(gui_test, background_error_is_one_line_on_stderr_and_no_dialog) {
   EXPECT_EQ(err, "folder_analyzer: first line second line\n");
   EXPECT_EQ(eval({"winfo", "children", "."}), children_before);
   EXPECT_EQ(eval({"winfo", "exists", ".bgerrorDialog"}), "0");
+}
+
+// The walk's line sums the bytes as wide as the totals: past 2^64 bytes it
+// goes on where a 64-bit sum stopped at 16.0 EB.
+TEST_F(gui_test, the_walks_line_counts_past_two_to_the_64_bytes) {
+  const byte_sum largest = static_cast<byte_sum>(std::numeric_limits<std::int64_t>::max());
+  window->scan = [&](const std::string&, folder_row_list& results,
+                     const scan_options& options) -> scan_totals {
+    // Four files of 2^63 - 1 bytes, two of them on one walker.
+    for (const unsigned walker : {0u, 0u, 1u, 2u}) {
+      scan_progress::walker_counters& counts = options.progress->of_walker(walker);
+      counts.add_folder();
+      counts.add_files(1);
+      counts.add_bytes(largest);
+      results.add("/f" + std::to_string(walker), {1, largest});
+    }
+    return {4, 4 * largest};
+  };
+  const std::string expected = walk_progress_text(scan_progress_counts{4, 4, 4 * largest});
+  EXPECT_EQ(expected, "4 folders, 4 files, 32.0 EB so far. Esc to cancel");
+  Tcl_SetVar2Ex(interp, "expected_progress", nullptr, text_obj(expected), TCL_GLOBAL_ONLY);
+  hold_next_walk_until(
+      "[set ::progress_during [.total_size_label cget -text]] eq $::expected_progress");
+  browse(std::string_view("/anything"));
+  EXPECT_TRUE(condition_met) << "the walk's line showed " << eval({"set", "::progress_during"});
+  EXPECT_EQ(label_text(window->total_size_label), "Total size: 32.0 EB");
 }

@@ -116,3 +116,27 @@ TEST(native_path, gives_back_the_bytes_the_system_encoding_decoded) {
 }
 
 #endif
+
+TEST(last_name, is_what_follows_the_last_separator) {
+  const struct {
+    const char* path;
+    const char* name;
+  } cases[] = {
+      {"/srv/data/reports", "reports"},
+      {"/srv/data/reports/", "reports"},
+      {"reports", "reports"},
+      {"/a b {c}", "a b {c}"},
+      {"/", ""},
+      {"", ""},
+#ifdef _WIN32
+      {"C:\\Users\\me\\Documents", "Documents"},
+      {"C:\\Users\\me\\", "me"},
+      {"C:/Users/me", "me"},
+      {"C:\\", ""},
+      {"\\\\server\\share\\folder", "folder"},
+#else
+      {"/srv/back\\slash", "back\\slash"},
+#endif
+  };
+  for (const auto& c : cases) EXPECT_EQ(last_name(c.path), c.name) << "path: " << c.path;
+}

@@ -74,13 +74,21 @@ class window_input_test : public gui_test {
     eval({"update"});
   }
 
-  // Runs the event loop for about ms milliseconds.
-  void wait_ms(int ms) {
-    eval({"after", std::to_string(ms), "set ::test_waited 1"});
-    eval({"vwait", "::test_waited"});
-  }
-
   std::string tooltip_state() { return eval({"wm", "state", window->tooltip.toplevel}); }
+
+  // Runs the event loop until the tooltip due since the pointer came to rest
+  // has had its turn (its timer has run: shown, or nothing to show), or 20 s
+  // have passed, however late the machine runs the timer. Where the pointer
+  // rests on nothing that has a tooltip, none is due.
+  void wait_for_tooltip() {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (window->tooltip.timer != nullptr && std::chrono::steady_clock::now() < give_up) {
+      if (Tcl_DoOneEvent(TCL_ALL_EVENTS | TCL_DONT_WAIT) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(window->tooltip.timer, nullptr) << "the tooltip's timer did not run within 20 s";
+    eval({"update"});
+  }
 
   // Moves the screen's pointer to x y of widget as well as telling the
   // widget, so that no crossing event of the real pointer, wherever the
@@ -107,7 +115,7 @@ TEST_F(window_input_test, resting_on_a_row_shows_its_full_path_count_and_size) {
 
   hover(row);
   EXPECT_EQ(tooltip_state(), "withdrawn") << "shown before the delay";
-  wait_ms(TOOLTIP_DELAY_MS + 300);
+  wait_for_tooltip();
 
   EXPECT_EQ(tooltip_state(), "normal");
   EXPECT_EQ(eval({window->tooltip.label, "cget", "-text"}),
@@ -141,7 +149,7 @@ TEST_F(window_input_test, tooltip_hides_on_leave_click_and_key_press) {
     SCOPED_TRACE(c.what);
     focus_on(window->treeview);
     hover(rows[1]);
-    wait_ms(TOOLTIP_DELAY_MS + 300);
+    wait_for_tooltip();
     ASSERT_EQ(tooltip_state(), "normal");
     std::vector<tcl_ref> held;
     std::vector<Tcl_Obj*> objv;
@@ -154,8 +162,8 @@ TEST_F(window_input_test, tooltip_hides_on_leave_click_and_key_press) {
         << result_text(interp);
     eval({"update"});
     EXPECT_EQ(tooltip_state(), "withdrawn");
-    // A hidden tooltip does not come back by itself.
-    wait_ms(TOOLTIP_DELAY_MS + 100);
+    // A hidden tooltip does not come back by itself: none is due.
+    wait_for_tooltip();
     EXPECT_EQ(tooltip_state(), "withdrawn");
   }
 }
@@ -350,7 +358,7 @@ TEST_F(window_input_test, each_folder_shows_and_copies_a_text_of_its_own) {
     EXPECT_EQ(eval({"clipboard", "get"}), shown[i][0]);
 
     hover(ids[i]);
-    wait_ms(TOOLTIP_DELAY_MS + 300);
+    wait_for_tooltip();
     // Each folder holds its one file and no subfolder.
     EXPECT_EQ(eval({window->tooltip.label, "cget", "-text"}),
               row_tooltip_text(shown[i][0], shown[i][1], shown[i][2],
@@ -384,7 +392,7 @@ TEST_F(window_input_test, headings_and_totals_explain_themselves) {
     const std::string x = std::to_string(heading.x);
     ASSERT_EQ(eval({window->treeview, "identify", "region", x, "5"}), "heading");
     rest_pointer_on(window->treeview, x, "5");
-    wait_ms(TOOLTIP_DELAY_MS + 300);
+    wait_for_tooltip();
     EXPECT_EQ(tooltip_state(), "normal");
     EXPECT_EQ(eval({window->tooltip.label, "cget", "-text"}), heading_tooltip_text(heading.column));
     EXPECT_FALSE(heading_tooltip_text(heading.column).empty());
@@ -397,7 +405,7 @@ TEST_F(window_input_test, headings_and_totals_explain_themselves) {
   // Before a Browse the empty totals have nothing to say.
   const std::string& count_label = window->total_file_count_label;
   rest_pointer_on(count_label, "1", "1");
-  wait_ms(TOOLTIP_DELAY_MS + 300);
+  wait_for_tooltip();
   EXPECT_EQ(tooltip_state(), "withdrawn");
 
   const temp_tree tree;
@@ -406,7 +414,7 @@ TEST_F(window_input_test, headings_and_totals_explain_themselves) {
   for (const std::string* label : {&window->total_file_count_label, &window->total_size_label}) {
     SCOPED_TRACE(*label);
     rest_pointer_on(*label, "2", "2");
-    wait_ms(TOOLTIP_DELAY_MS + 300);
+    wait_for_tooltip();
     EXPECT_EQ(tooltip_state(), "normal");
     // The folder as the chooser gave it, not as the file system would spell it.
     EXPECT_EQ(eval({window->tooltip.label, "cget", "-text"}),
@@ -930,7 +938,7 @@ TEST_F(window_input_test, a_failed_walk_says_why_until_the_next_key_or_click) {
     throw std::runtime_error("cannot open folder \"/x\": Permission denied");
   };
   const std::string line =
-      "the scan failed, the previous results stay: cannot open folder \"/x\": Permission denied";
+      "The scan failed, the previous results stay: cannot open folder \"/x\": Permission denied";
   const std::string& table = window->treeview;
   for (const bool by_key : {true, false}) {
     SCOPED_TRACE(by_key ? "key" : "click");
@@ -940,8 +948,8 @@ TEST_F(window_input_test, a_failed_walk_says_why_until_the_next_key_or_click) {
     testing::internal::GetCapturedStderr();
     ASSERT_EQ(label_text(window->total_file_count_label), line);
     EXPECT_EQ(label_text(window->total_size_label), "");
-    // It stays while nothing is pressed.
-    wait_ms(300);
+    // It stays while nothing is pressed, whatever the window had to do.
+    eval({"update"});
     EXPECT_EQ(label_text(window->total_file_count_label), line);
 
     focus_on(table);
@@ -1035,7 +1043,7 @@ TEST_F(window_input_test, row_tooltips_give_the_totals_with_the_subfolders) {
   for (std::size_t i = 0; i < ids.size(); ++i) {
     SCOPED_TRACE(shown[i][0]);
     hover(ids[i]);
-    wait_ms(TOOLTIP_DELAY_MS + 300);
+    wait_for_tooltip();
     EXPECT_EQ(eval({window->tooltip.label, "cget", "-text"}),
               row_tooltip_text(shown[i][0], shown[i][1], shown[i][2], expected.at(shown[i][0])));
   }
@@ -1043,7 +1051,7 @@ TEST_F(window_input_test, row_tooltips_give_the_totals_with_the_subfolders) {
   click_heading("Total Size");
   for (const std::string& id : {ids.front(), ids.back()}) {
     hover(id);
-    wait_ms(TOOLTIP_DELAY_MS + 300);
+    wait_for_tooltip();
     const std::string text = eval({window->tooltip.label, "cget", "-text"});
     EXPECT_EQ(text.substr(text.rfind('\n') + 1),
               expected.at(eval({window->treeview, "set", id, "Folder"})));

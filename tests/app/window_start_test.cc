@@ -4,6 +4,7 @@
 // (None, Bool) that gtest uses as names.
 #include <tk.h>
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using rows_type = std::vector<std::vector<std::string>>;
 
 constexpr char ERROR_PREFIX[] = "folder_analyzer: ";
@@ -136,4 +138,33 @@ TEST_F(gui_test, a_start_without_arguments_changes_nothing) {
   EXPECT_TRUE(rows().empty());
   EXPECT_EQ(eval({"winfo", "children", "."}), children);
   EXPECT_EQ(eval({"set", "::test_chooser_calls"}), "0");
+}
+
+// A message in the place of the totals longer than the window is wide wraps
+// within the window's width, as the window resizes, and starts with a
+// capital.
+TEST_F(gui_test, a_long_message_in_the_totals_place_wraps_within_the_window) {
+  const temp_tree tree;
+  const fs::path missing = tree.root() / std::string(150, 'x') / "gone";
+  const auto window_width = [&] {
+    eval({"update"});
+    return std::stoi(eval({"winfo", "width", window->root}));
+  };
+  eval({"wm", "geometry", window->root, "800x600"});
+  testing::internal::CaptureStderr();
+  browse(missing);
+  (void)testing::internal::GetCapturedStderr();
+  const std::string& label = window->total_file_count_label;
+  ASSERT_TRUE(label_text(label).starts_with("The scan failed, the previous results stay: "))
+      << label_text(label);
+  for (const char* geometry : {"800x600", "1100x600", "700x600"}) {
+    SCOPED_TRACE(geometry);
+    eval({"wm", "geometry", window->root, geometry});
+    const int width = window_width();
+    EXPECT_EQ(eval({label, "cget", "-wraplength"}), eval({"winfo", "width", window->table_frame}));
+    EXPECT_LE(std::stoi(eval({"winfo", "reqwidth", label})), width);
+    // More than one line: taller than the blank second label of one line.
+    EXPECT_GT(std::stoi(eval({"winfo", "reqheight", label})),
+              std::stoi(eval({"winfo", "reqheight", window->total_size_label})));
+  }
 }
