@@ -7,8 +7,7 @@
 #include <cmath>
 #include <utility>
 
-#include "analysis/size_text.h"
-#include "app/path_text.h"
+#include "app/folder_order.h"
 #include "app/tcl_boundary.h"
 #include "app/tcl_objects.h"
 
@@ -42,59 +41,6 @@ std::vector<row_index> stable_order(const std::vector<row_index>& rows, bool rev
   std::vector<row_index> ordered;
   ordered.reserve(keyed.size());
   for (const auto& [key, row] : keyed) ordered.push_back(row);
-  return ordered;
-}
-
-// Returns the rows ordered by the text of their Folder cells, compared as
-// UTF-8 bytes (which is code point order), then by index: the same order as
-// by the cell text and then the id text.
-std::vector<row_index> ascending_folder_order(const std::vector<tcl_ref>& folder_cells,
-                                              const std::vector<row_index>& rows) {
-  // The cells' own texts, which the table holds and which were checked and
-  // escaped once, when the table was filled.
-  std::vector<std::string_view> texts;
-  texts.reserve(rows.size());
-  for (const row_index row : rows) {
-    int length = 0;
-    const char* text = Tcl_GetStringFromObj(folder_cells[row].get(), &length);
-    texts.emplace_back(text, static_cast<std::size_t>(length));
-  }
-  // All paths of a scan start with the chosen folder's. The 8 bytes after
-  // the prefix that every text shares, kept beside each text as one number,
-  // decide most comparisons without reaching into the scattered texts: a
-  // sort of a million paths takes a sixth of the time.
-  std::size_t common = texts.empty() ? 0 : texts.front().size();
-  for (const std::string_view text : texts) {
-    const std::string_view shared = text.substr(0, common);
-    common = static_cast<std::size_t>(
-        std::mismatch(shared.begin(), shared.end(), texts.front().begin()).first - shared.begin());
-  }
-  struct folder_key {
-    std::uint64_t head;  // big-endian, zero bytes past the end of the text
-    std::string_view rest;
-    row_index row;
-  };
-  std::vector<folder_key> keys;
-  keys.reserve(rows.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const std::string_view rest = texts[i].substr(common);
-    std::uint64_t head = 0;
-    for (std::size_t byte = 0; byte < 8; ++byte) {
-      head = (head << 8) | (byte < rest.size() ? static_cast<unsigned char>(rest[byte]) : 0U);
-    }
-    keys.push_back({head, rest, rows[i]});
-  }
-  // A text that ends within its head pads it with zero bytes, never above a
-  // byte that a longer text has there, so heads never order two texts
-  // against their bytes; equal heads compare the texts.
-  std::sort(keys.begin(), keys.end(), [](const folder_key& a, const folder_key& b) {
-    if (a.head != b.head) return a.head < b.head;
-    if (const int order = a.rest.compare(b.rest); order != 0) return order < 0;
-    return a.row < b.row;
-  });
-  std::vector<row_index> ordered;
-  ordered.reserve(keys.size());
-  for (const folder_key& key : keys) ordered.push_back(key.row);
   return ordered;
 }
 
@@ -149,26 +95,19 @@ Tcl_Obj* sort_heading_command(std::string_view col) {
 }
 
 std::vector<std::uint32_t> sorted_order(results_table& table, std::string_view col, bool reverse) {
-  const folder_row_list& results = table.directory_results;
   if (col == "File Count") {
     return stable_order(table.order, reverse,
-                        [&results](row_index row) { return results[row].result.file_count; });
+                        [&table](row_index row) { return table.file_counts[row]; });
   }
   if (col == "Total Size") {
-    if (table.size_keys.empty()) {
-      // The key is the value of the size text the row shows, not the exact
-      // count: sizes that show as equal are equal keys.
-      table.size_keys.reserve(results.size());
-      for (const auto& entry : results)
-        table.size_keys.push_back(parse_size(format_size(entry.result.total_size)));
-    }
+    // The key is the value of the size text the row shows, not the exact
+    // count: sizes that show as equal are equal keys.
     return stable_order(table.order, reverse,
                         [&table](row_index row) { return table.size_keys[row]; });
   }
   // Folder texts and indices are unique keys together, so each direction is
   // one fixed order of the rows: made once, read forwards or backwards.
-  if (table.folder_order.empty())
-    table.folder_order = ascending_folder_order(table.folder_cells, table.order);
+  if (table.folder_order.empty()) table.folder_order = folder_text_order(table.folders);
   if (reverse) return {table.folder_order.rbegin(), table.folder_order.rend()};
   return table.folder_order;
 }

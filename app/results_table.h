@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "analysis/folder_scan.h"
+#include "app/path_cells.h"
 #include "app/tcl_objects.h"
 
 // The table's column ids, which are also its heading texts, in display order.
@@ -21,26 +22,29 @@ inline constexpr const char* COLUMN_IDS[] = {"Folder", "File Count", "Total Size
 
 // The table and what the program knows of the rows it put into it, so that
 // a sort needs neither list the rows nor read their cells back: the row with
-// index i was made from entry i of directory_results and has the id
+// index i was made from entry i of the results the fill took and has the id
 // row_id(i, id_width). Only the functions of this file and of column_sort.h
 // change the rows, and they keep this in step with them.
 struct results_table {
   Tcl_Interp* interp = nullptr;
   // The tree view's path name.
   std::string treeview;
-  // The results of the last completed Browse.
+  // The results of the last completed Browse, until populate_treeview takes
+  // them into the table: empty once the table shows them.
   folder_row_list directory_results;
-  // By index: the row's Folder cell text, the very object the tree view
-  // holds in the row's values, so that the path text is made, checked and
-  // escaped once per row, and a Folder sort reads it back as it is.
-  std::vector<tcl_ref> folder_cells;
+  // What the table keeps of the rows it shows, by index: the folder (a node
+  // of names), for the path text and a Folder sort; the file count; and
+  // parse_size of the size text, which is what a size sorts by. The Folder
+  // cells are path cells (path_cells.h) made from the same nodes.
+  std::vector<const folder_node*> folders;
+  std::vector<std::uint64_t> file_counts;
+  std::vector<double> size_keys;
+  // Keeps the rows' names alive, as each of their Folder cells does.
+  path_names_holder names;
   // The width of the rows' ids.
   int id_width = 1;
   // The rows in display order, by index.
   std::vector<std::uint32_t> order;
-  // By index: parse_size of the row's size text, which is what a size sorts
-  // by; made by the first Total Size sort after a fill.
-  std::vector<double> size_keys;
   // By index: the row's folder with all folders below it (subtree_totals);
   // made by the first row tooltip after a fill.
   std::vector<folder_result> subtree_totals;
@@ -83,10 +87,11 @@ bool row_of_id(const results_table& table, std::string_view id, std::size_t& row
 bool row_folder(const results_table& table, std::string_view id, std::string& folder);
 
 // Replaces the table's rows with one row per entry of directory_results, in
-// order: the path as display_text, the file count in decimal and the size
-// text of the total size; the rows have the ids above and no heading shows
-// the sort arrow. Returns TCL_OK, or TCL_ERROR with the error in the
-// interpreter's result if a Tk command fails.
+// order, and takes those entries (directory_results is then empty): the
+// path as display_text (a path cell, whose text is made when first asked
+// for), the file count in decimal and the size text of the total size; the
+// rows have the ids above and no heading shows the sort arrow. Returns TCL_OK, or TCL_ERROR with
+// the error in the interpreter's result if a Tk command fails.
 int populate_treeview(results_table& table);
 
 // Deletes every row of the table and forgets them (the next directions

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "app/path_cells.h"
 #include "app/path_text.h"
 #include "app/tcl_boundary.h"
 #include "app/tcl_objects.h"
@@ -32,6 +33,21 @@ int row_cells(row_actions& actions, const std::string& row, std::vector<std::str
   return list_texts(actions.interp, values.get(), cells) ? TCL_OK : TCL_ERROR;
 }
 
+// The three cells of a row, for a copy of many rows: texts made for it are
+// not kept in the table (cell_text).
+int copied_cells(row_actions& actions, const std::string& row, std::vector<std::string>& cells) {
+  if (eval_texts(actions.interp, {actions.table->treeview, "item", row, "-values"}) != TCL_OK)
+    return TCL_ERROR;
+  const tcl_ref values(Tcl_GetObjResult(actions.interp));
+  int count = 0;
+  Tcl_Obj** objv = nullptr;
+  if (Tcl_ListObjGetElements(actions.interp, values.get(), &count, &objv) != TCL_OK)
+    return TCL_ERROR;
+  cells.clear();
+  for (int i = 0; i < count; ++i) cells.push_back(cell_text(objv[i]));
+  return TCL_OK;
+}
+
 // copy_rows: Ctrl+C copies the selected rows in display order.
 int copy_rows_command(row_actions& actions, Tcl_Interp* interp, command_arguments arguments) {
   if (!has_arguments(interp, arguments, 0, nullptr)) return TCL_ERROR;
@@ -42,7 +58,7 @@ int copy_rows_command(row_actions& actions, Tcl_Interp* interp, command_argument
   if (!ids.empty()) {
     std::vector<std::vector<std::string>> rows(ids.size());
     for (std::size_t i = 0; i < ids.size(); ++i) {
-      if (row_cells(actions, ids[i], rows[i]) != TCL_OK) return TCL_ERROR;
+      if (copied_cells(actions, ids[i], rows[i]) != TCL_OK) return TCL_ERROR;
     }
     if (clipboard_set(actions, rows_clipboard_text(rows)) != TCL_OK) return TCL_ERROR;
   }
