@@ -21,9 +21,13 @@ struct path_names_holder::shared {
 namespace {
 
 std::size_t texts_made = 0;
+std::size_t names_held = 0;
 
 void release(path_names_holder::shared* names) {
-  if (names != nullptr && --names->users == 0) delete names;
+  if (names != nullptr && --names->users == 0) {
+    delete names;
+    --names_held;
+  }
 }
 
 const folder_node* cell_folder(const Tcl_Obj* obj) {
@@ -66,7 +70,9 @@ const Tcl_ObjType PATH_CELL_TYPE = {"folder_analyzer::path_cell", free_cell, dup
 }  // namespace
 
 path_names_holder::path_names_holder(std::vector<std::shared_ptr<const folder_names>> stores)
-    : names_(new shared{std::move(stores), 1}) {}
+    : names_(new shared{std::move(stores), 1}) {
+  ++names_held;
+}
 
 path_names_holder::path_names_holder(const path_names_holder& other) : names_(other.names_) {
   if (names_ != nullptr) ++names_->users;
@@ -108,4 +114,8 @@ std::string cell_text(Tcl_Obj* cell) {
 
 std::size_t path_cell_texts_made() {
   return texts_made;
+}
+
+std::size_t path_names_held() {
+  return names_held;
 }

@@ -45,6 +45,8 @@ std::string folder_display_text(const folder_node* folder);
 // reading many rows at once (a copy of all rows) leaves none behind.
 std::string cell_text(Tcl_Obj* cell);
 
-// How many path cell texts were made so far in this process: a test reads it
-// to see that a fill or a read makes none.
+// How many path cell texts were made so far in this process, and how many
+// sets of stores of names are held now: a test reads them to see that a
+// fill makes no text and that names no row shows are freed.
 std::size_t path_cell_texts_made();
+std::size_t path_names_held();
