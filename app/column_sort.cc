@@ -75,8 +75,9 @@ int make_arrow_images(Tcl_Interp* interp, double scaling) {
   return TCL_OK;
 }
 
-int set_heading_image(results_table& table, std::string_view col, std::string_view image) {
-  return eval_texts(table.interp, {table.treeview, "heading", col, "-image", image});
+int set_heading_image(results_table& table, table_column col, std::string_view image) {
+  return eval_texts(table.widgets.interp,
+                    {table.widgets.treeview, "heading", column_id(col), "-image", image});
 }
 
 int sort_column_command(results_table& table, Tcl_Interp* interp, command_arguments arguments) {
@@ -87,19 +88,20 @@ int sort_column_command(results_table& table, Tcl_Interp* interp, command_argume
 }  // namespace
 
 void register_sort_column_command(results_table& table) {
-  create_command<results_table, sort_column_command>(table.interp, SORT_COLUMN_COMMAND, table);
+  create_command<results_table, sort_column_command>(table.widgets.interp, SORT_COLUMN_COMMAND,
+                                                     table);
 }
 
 Tcl_Obj* sort_heading_command(std::string_view col) {
   return list_obj({text_obj(SORT_COLUMN_COMMAND), text_obj(col)});
 }
 
-std::vector<std::uint32_t> sorted_order(results_table& table, std::string_view col, bool reverse) {
-  if (col == "File Count") {
+std::vector<std::uint32_t> sorted_order(results_table& table, table_column col, bool reverse) {
+  if (col == table_column::file_count) {
     return stable_order(table.order, reverse,
                         [&table](row_index row) { return table.file_counts[row]; });
   }
-  if (col == "Total Size") {
+  if (col == table_column::total_size) {
     // The key is the value of the size text the row shows, not the exact
     // count: sizes that show as equal are equal keys.
     return stable_order(table.order, reverse,
@@ -113,16 +115,16 @@ std::vector<std::uint32_t> sorted_order(results_table& table, std::string_view c
 }
 
 int show_order(results_table& table, std::vector<std::uint32_t> order) {
-  Tcl_Interp* interp = table.interp;
+  Tcl_Interp* interp = table.widgets.interp;
   direct_command tree_command;
-  if (!find_direct_command(interp, table.treeview, tree_command)) return TCL_ERROR;
+  if (!find_direct_command(interp, table.widgets.treeview, tree_command)) return TCL_ERROR;
   std::vector<Tcl_Obj*> id_objs;
   id_objs.reserve(order.size());
   for (const row_index row : order) id_objs.push_back(row_id_obj(row, table.id_width));
   const tcl_ref ids(Tcl_NewListObj(static_cast<int>(id_objs.size()), id_objs.data()));
   // One call sets the whole new order: moving rows one by one is quadratic
   // in Tk's tree view and gives the same result.
-  const tcl_ref tree(text_obj(table.treeview));
+  const tcl_ref tree(text_obj(table.widgets.treeview));
   const tcl_ref children(text_obj("children"));
   const tcl_ref root_item(text_obj(""));
   Tcl_Obj* const words[] = {tree.get(), children.get(), root_item.get(), ids.get()};
@@ -131,8 +133,8 @@ int show_order(results_table& table, std::vector<std::uint32_t> order) {
   return TCL_OK;
 }
 
-int show_sort_arrow(results_table& table, std::string_view col, bool reverse) {
-  Tcl_Interp* interp = table.interp;
+int show_sort_arrow(results_table& table, table_column col, bool reverse) {
+  Tcl_Interp* interp = table.widgets.interp;
   double scaling = 0;
   if (eval_texts(interp, {"tk", "scaling"}) != TCL_OK ||
       Tcl_GetDoubleFromObj(interp, Tcl_GetObjResult(interp), &scaling) != TCL_OK) {
@@ -142,28 +144,29 @@ int show_sort_arrow(results_table& table, std::string_view col, bool reverse) {
     if (make_arrow_images(interp, scaling) != TCL_OK) return TCL_ERROR;
     table.arrow_scaling = scaling;
   }
-  if (!table.arrow_column.empty() && table.arrow_column != col) {
-    if (set_heading_image(table, table.arrow_column, "") != TCL_OK) return TCL_ERROR;
+  if (table.arrow_column && *table.arrow_column != col) {
+    if (set_heading_image(table, *table.arrow_column, "") != TCL_OK) return TCL_ERROR;
   }
-  table.arrow_column.clear();
+  table.arrow_column.reset();
   if (set_heading_image(table, col, reverse ? ARROW_DOWN_IMAGE : ARROW_UP_IMAGE) != TCL_OK)
     return TCL_ERROR;
   table.arrow_column = col;
   return TCL_OK;
 }
 
-int sort_column(results_table& table, std::string_view col) {
-  if (std::find(std::begin(COLUMN_IDS), std::end(COLUMN_IDS), col) == std::end(COLUMN_IDS)) {
-    Tcl_SetObjResult(table.interp, text_obj("invalid column \"" + std::string(col) + "\""));
+int sort_column(results_table& table, std::string_view id) {
+  table_column col = table_column::folder;
+  if (!column_of_id(id, col)) {
+    Tcl_SetObjResult(table.widgets.interp, text_obj("invalid column \"" + std::string(id) + "\""));
     return TCL_ERROR;
   }
-  const auto direction = table.next_reverse.find(col);
-  const bool reverse = direction != table.next_reverse.end() && direction->second;
+  bool& next_reverse = table.next_reverse[static_cast<std::size_t>(col)];
+  const bool reverse = next_reverse;
   if (show_order(table, sorted_order(table, col, reverse)) != TCL_OK ||
       show_sort_arrow(table, col, reverse) != TCL_OK) {
     return TCL_ERROR;
   }
-  table.next_reverse.insert_or_assign(std::string(col), !reverse);
-  Tcl_ResetResult(table.interp);
+  next_reverse = !reverse;
+  Tcl_ResetResult(table.widgets.interp);
   return TCL_OK;
 }

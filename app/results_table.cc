@@ -65,6 +65,16 @@ class shared_sizes {
 
 }  // namespace
 
+bool column_of_id(std::string_view id, table_column& col) {
+  for (std::size_t i = 0; i < COLUMN_COUNT; ++i) {
+    if (id == COLUMN_IDS[i]) {
+      col = static_cast<table_column>(i);
+      return true;
+    }
+  }
+  return false;
+}
+
 int row_id_width(std::size_t row_count) {
   int width = 1;
   for (std::size_t largest = row_count > 0 ? row_count - 1 : 0; largest >= 9; largest /= 9) ++width;
@@ -109,18 +119,18 @@ int forget_rows(results_table& table) {
   table.names = {};
   table.subtree_totals = {};
   table.folder_order = {};
-  if (table.arrow_column.empty()) return TCL_OK;
-  if (eval_texts(table.interp, {table.treeview, "heading", table.arrow_column, "-image", ""}) !=
-      TCL_OK) {
+  if (!table.arrow_column) return TCL_OK;
+  if (eval_texts(table.widgets.interp, {table.widgets.treeview, "heading",
+                                        column_id(*table.arrow_column), "-image", ""}) != TCL_OK) {
     return TCL_ERROR;
   }
-  table.arrow_column.clear();
+  table.arrow_column.reset();
   return TCL_OK;
 }
 
 int delete_all_rows(results_table& table) {
-  Tcl_Interp* interp = table.interp;
-  const tcl_ref tree(text_obj(table.treeview));
+  Tcl_Interp* interp = table.widgets.interp;
+  const tcl_ref tree(text_obj(table.widgets.treeview));
   if (eval_words(interp, {tree.get(), text_obj("children"), text_obj("")}) != TCL_OK)
     return TCL_ERROR;
   const tcl_ref rows(Tcl_GetObjResult(interp));
@@ -129,10 +139,10 @@ int delete_all_rows(results_table& table) {
 }
 
 int populate_treeview(results_table& table) {
-  Tcl_Interp* interp = table.interp;
+  Tcl_Interp* interp = table.widgets.interp;
   if (delete_all_rows(table) != TCL_OK) return TCL_ERROR;
   direct_command tree_command;
-  if (!find_direct_command(interp, table.treeview, tree_command)) return TCL_ERROR;
+  if (!find_direct_command(interp, table.widgets.treeview, tree_command)) return TCL_ERROR;
   const folder_row_list results = std::move(table.directory_results);
   table.directory_results.clear();
   const std::size_t row_count = results.size();
@@ -151,14 +161,14 @@ int populate_treeview(results_table& table) {
 
   shared_counts counts;
   shared_sizes sizes;
-  const tcl_ref tree(text_obj(table.treeview));
+  const tcl_ref tree(text_obj(table.widgets.treeview));
   const tcl_ref insert(text_obj("insert"));
   const tcl_ref parent(text_obj(""));
   const tcl_ref position(text_obj("end"));
   const tcl_ref id_option(text_obj("-id"));
   const tcl_ref values_option(text_obj("-values"));
   const tcl_ref set(text_obj("set"));
-  const tcl_ref folder_column(text_obj(COLUMN_IDS[0]));
+  const tcl_ref folder_column(text_obj(column_id(table_column::folder)));
   const tcl_ref no_text(text_obj(""));
   for (std::size_t row = 0; row < row_count; ++row) {
     const folder_row& entry = results[row];
@@ -191,15 +201,16 @@ int populate_treeview(results_table& table) {
 
 bool table_query(const results_table& table, std::initializer_list<std::string_view> words,
                  std::string& result) {
-  std::vector<std::string_view> all{table.treeview};
+  std::vector<std::string_view> all{table.widgets.treeview};
   all.insert(all.end(), words.begin(), words.end());
-  if (eval_texts(table.interp, all) != TCL_OK) return false;
-  result = result_text(table.interp);
+  if (eval_texts(table.widgets.interp, all) != TCL_OK) return false;
+  result = result_text(table.widgets.interp);
   return true;
 }
 
 int selected_rows(const results_table& table, std::vector<std::string>& rows) {
-  if (eval_texts(table.interp, {table.treeview, "selection"}) != TCL_OK) return TCL_ERROR;
-  const tcl_ref selection(Tcl_GetObjResult(table.interp));
-  return list_texts(table.interp, selection.get(), rows) ? TCL_OK : TCL_ERROR;
+  if (eval_texts(table.widgets.interp, {table.widgets.treeview, "selection"}) != TCL_OK)
+    return TCL_ERROR;
+  const tcl_ref selection(Tcl_GetObjResult(table.widgets.interp));
+  return list_texts(table.widgets.interp, selection.get(), rows) ? TCL_OK : TCL_ERROR;
 }

@@ -4,11 +4,13 @@
 
 #include <tcl.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
-#include <map>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,9 +18,21 @@
 #include "analysis/folder_scan.h"
 #include "app/path_cells.h"
 #include "app/tcl_objects.h"
+#include "app/window_widgets.h"
 
-// The table's column ids, which are also its heading texts, in display order.
+// The table's columns, in display order.
+enum class table_column : std::uint8_t { folder, file_count, total_size };
+
+// The table's column ids, which are also its heading texts, by column.
 inline constexpr const char* COLUMN_IDS[] = {"Folder", "File Count", "Total Size"};
+inline constexpr std::size_t COLUMN_COUNT = std::size(COLUMN_IDS);
+
+constexpr const char* column_id(table_column col) {
+  return COLUMN_IDS[static_cast<std::size_t>(col)];
+}
+
+// Stores in col the column whose id is id; false when there is none.
+bool column_of_id(std::string_view id, table_column& col);
 
 // The table and what the program knows of the rows it put into it, so that
 // a sort needs neither list the rows nor read their cells back: the row with
@@ -26,9 +40,10 @@ inline constexpr const char* COLUMN_IDS[] = {"Folder", "File Count", "Total Size
 // row_id(i, id_width). Only the functions of this file and of column_sort.h
 // change the rows, and they keep this in step with them.
 struct results_table {
-  Tcl_Interp* interp = nullptr;
-  // The tree view's path name.
-  std::string treeview;
+  explicit results_table(const window_widgets& window) : widgets(window) {}
+
+  // The window, whose tree view the table is.
+  const window_widgets& widgets;
   // The results of the last completed Browse, until populate_treeview takes
   // them into the table: empty once the table shows them.
   folder_row_list directory_results;
@@ -45,17 +60,17 @@ struct results_table {
   int id_width = 1;
   // The rows in display order, by index.
   std::vector<std::uint32_t> order;
-  // By index: the row's folder with all folders below it (subtree_totals);
-  // made by the first row tooltip after a fill.
+  // By index: the row's folder with all folders below it (subtree_totals),
+  // made on the walk's thread after the scan (window_walk.h).
   std::vector<folder_result> subtree_totals;
   // The rows in ascending Folder order, the index breaking ties; made by the
   // first Folder sort after a fill.
   std::vector<std::uint32_t> folder_order;
-  // By column id: whether the column's next sort is descending. A column
-  // not yet clicked sorts ascending first.
-  std::map<std::string, bool, std::less<>> next_reverse;
-  // The column whose heading shows the sort arrow; empty for none.
-  std::string arrow_column;
+  // By column: whether the column's next sort is descending. A column not
+  // yet clicked sorts ascending first.
+  std::array<bool, COLUMN_COUNT> next_reverse{};
+  // The column whose heading shows the sort arrow, if one does.
+  std::optional<table_column> arrow_column;
   // The tk scaling the arrow images were drawn for; 0 before the first.
   double arrow_scaling = 0;
 };

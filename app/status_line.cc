@@ -33,25 +33,25 @@ void remove_status_line(status_line& status) {
 }
 
 void show_status(status_line& status, std::string_view text) {
-  Tcl_Interp* interp = status.interp;
+  Tcl_Interp* interp = status.widgets.interp;
   const tcl_ref result(Tcl_GetObjResult(interp));
   if (!status.shown) {
-    status.kept_first = label_text(interp, status.first_label);
-    status.kept_second = label_text(interp, status.second_label);
+    status.kept_first = label_text(interp, status.widgets.total_file_count_label);
+    status.kept_second = label_text(interp, status.widgets.total_size_label);
     status.shown = true;
   }
-  set_label(interp, status.first_label, tcl_ref(text_obj(text)).get());
-  set_label(interp, status.second_label, tcl_ref(text_obj("")).get());
+  set_label(interp, status.widgets.total_file_count_label, tcl_ref(text_obj(text)).get());
+  set_label(interp, status.widgets.total_size_label, tcl_ref(text_obj("")).get());
   Tcl_SetObjResult(interp, result.get());
 }
 
 void put_back_totals(status_line& status) {
   if (!status.shown) return;
   status.shown = false;
-  Tcl_Interp* interp = status.interp;
+  Tcl_Interp* interp = status.widgets.interp;
   const tcl_ref result(Tcl_GetObjResult(interp));
-  set_label(interp, status.first_label, status.kept_first.get());
-  set_label(interp, status.second_label, status.kept_second.get());
+  set_label(interp, status.widgets.total_file_count_label, status.kept_first.get());
+  set_label(interp, status.widgets.total_size_label, status.kept_second.get());
   status.kept_first = {};
   status.kept_second = {};
   Tcl_SetObjResult(interp, result.get());

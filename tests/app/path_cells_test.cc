@@ -126,7 +126,8 @@ TEST_F(path_cells_test, copies_of_a_deep_browse_give_every_path_and_keep_none) {
 TEST_F(path_cells_test, a_folder_sort_makes_no_text_and_orders_as_the_texts_do) {
   browse_chain();
   const std::size_t made_before = path_cell_texts_made();
-  const std::vector<std::uint32_t> descending = sorted_order(window->table, "Folder", true);
+  const std::vector<std::uint32_t> descending =
+      sorted_order(window->table, table_column::folder, true);
   EXPECT_EQ(path_cell_texts_made(), made_before);
   ASSERT_EQ(descending.size(), static_cast<std::size_t>(DEPTH));
   for (std::size_t i = 0; i < descending.size(); ++i) ASSERT_EQ(descending[i], DEPTH - 1 - i) << i;
