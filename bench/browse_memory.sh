@@ -13,7 +13,8 @@
 # browse_window of another build that takes --quit), RUNS (rounds, default
 # 3), PLAIN_SHAPES (the shapes the wish insert runs on, default all; its
 # texts file holds every row's whole path, gigabytes for a chain of 20,000
-# levels). Runs on its own Xvfb server unless DISPLAY is set.
+# levels), BASE_SHAPES the same for BASE_TOOL (default all). Runs on its own
+# Xvfb server unless DISPLAY is set.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -24,6 +25,7 @@ shift
 build=${BUILD:-build}
 runs=${RUNS:-3}
 plain_shapes=" ${PLAIN_SHAPES:-$*} "
+base_shapes=" ${BASE_SHAPES:-$*} "
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -70,7 +72,7 @@ for ((round = 1; round <= runs; round++)); do
   for shape in "$@"; do
     folder=$shapes_folder/$shape
     echo "$shape window $(measure "$build/tests/tools/browse_window" --quit "$folder")" >>"$work/results"
-    if [[ -n ${BASE_TOOL:-} ]]; then
+    if [[ -n ${BASE_TOOL:-} && $base_shapes == *" $shape "* ]]; then
       echo "$shape base $(measure "$BASE_TOOL" --quit "$folder")" >>"$work/results"
     fi
     if [[ -f $work/$shape.txt ]]; then
