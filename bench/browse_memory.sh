@@ -49,8 +49,9 @@ for record in sys.stdin.buffer.read().split(b"\0")[:-1]:
 '
 }
 
-# Prints "PEAK_KIB SECONDS" of one run; SECONDS is what the tool printed
-# ("browse: S s"), or the wall time of the process.
+# Prints "PEAK_KIB SECONDS WALK_SECONDS" of one run; SECONDS is what the
+# tool printed ("browse: S s"), or the wall time of the process, and
+# WALK_SECONDS the walk's part of it (0 for wish).
 measure() {
   local out
   out=$(/usr/bin/time -f "rss %M wall %e" "$@" 2>&1 >"$work/stdout") || {
@@ -60,7 +61,9 @@ measure() {
   local seconds
   seconds=$(sed -n 's/^browse: \([0-9.]*\) s$/\1/p' "$work/stdout")
   [[ -n $seconds ]] || seconds=$(sed -n 's/.*wall \([0-9.]*\).*/\1/p' <<<"$out")
-  echo "$(sed -n 's/.*rss \([0-9]*\).*/\1/p' <<<"$out") $seconds"
+  local walk
+  walk=$(sed -n 's/^walk: \([0-9.]*\) s$/\1/p' "$work/stdout")
+  echo "$(sed -n 's/.*rss \([0-9]*\).*/\1/p' <<<"$out") $seconds ${walk:-0}"
 }
 
 for shape in "$@"; do
@@ -85,7 +88,7 @@ done
 python3 - "$work/results" "$@" <<'PY'
 import statistics, sys
 rows = [line.split() for line in open(sys.argv[1])]
-print(f"{'shape':<16}{'run':<8}{'peak MiB':>10}{'seconds':>10}   (medians of {len(rows) and max(1, sum(1 for r in rows if r[0] == rows[0][0] and r[1] == 'window'))} rounds)")
+print(f"{'shape':<16}{'run':<8}{'peak MiB':>10}{'seconds':>10}{'walk':>10}{'rest':>10}   (medians of {len(rows) and max(1, sum(1 for r in rows if r[0] == rows[0][0] and r[1] == 'window'))} rounds)")
 for shape in sys.argv[2:]:
     peaks = {}
     for kind in ("window", "base", "wish"):
@@ -94,8 +97,10 @@ for shape in sys.argv[2:]:
             continue
         peak = statistics.median(int(r[2]) for r in runs) / 1024
         seconds = statistics.median(float(r[3]) for r in runs)
+        walk = statistics.median(float(r[4]) for r in runs)
+        rest = statistics.median(float(r[3]) - float(r[4]) for r in runs)
         peaks[kind] = peak
-        print(f"{shape:<16}{kind:<8}{peak:>10.1f}{seconds:>10.3f}")
+        print(f"{shape:<16}{kind:<8}{peak:>10.1f}{seconds:>10.3f}{walk:>10.3f}{rest:>10.3f}")
     for kind in ("base", "wish"):
         if kind in peaks:
             print(f"{shape:<16}{'window/' + kind:<16}{peaks['window'] / peaks[kind]:>10.2f}")

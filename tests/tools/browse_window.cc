@@ -20,7 +20,8 @@
 //                  standard output as it begins.
 //   --quit         once the rows are shown (and sorted), prints the seconds
 //                  from the press to the window drawn ("browse: S s") and
-//                  exits, for a benchmark that measures the Browse.
+//                  those of the walk alone ("walk: S s"), and exits, for a
+//                  benchmark that measures the Browse.
 // GEOMETRY (such as 800x600+0+0) is requested after start-up.
 #include <tcl.h>
 #include <tk.h>
@@ -28,6 +29,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -194,6 +196,18 @@ int main(int argc, char** argv) {
       return scan_folder(folder, results, options);
     };
   }
+  // The walk's own time, measured on its thread (read after it ended).
+  auto walk_seconds = std::make_shared<double>(0);
+  if (quit && walk_delay == 0) {
+    window->scan = [walk_seconds](const std::string& folder, folder_row_list& results,
+                                  const scan_options& options) {
+      const auto start = std::chrono::steady_clock::now();
+      const scan_totals totals = scan_folder(folder, results, options);
+      *walk_seconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      return totals;
+    };
+  }
   const auto pressed = std::chrono::steady_clock::now();
   // The folder is handed over as a value, never as script text.
   Tcl_SetVar2Ex(interp, "chosen_folder", nullptr, text_obj(positional[0]), TCL_GLOBAL_ONLY);
@@ -219,7 +233,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - pressed;
-    std::printf("browse: %.3f s\n", took.count());
+    std::printf("browse: %.3f s\nwalk: %.3f s\n", took.count(), *walk_seconds);
     return 0;
   }
   hover_request request{window, hover, hover_heading, hover_totals};
