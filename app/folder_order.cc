@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -35,19 +36,22 @@ constexpr std::string_view LEAD_TEXTS[] = {"", "/", "\\", "\\x5C"};
 // shows as an escape), so a key's bytes past its end count as zeros.
 struct entry {
   std::uint64_t head = 0;  // the key's 8 bytes after those all keys of its folder share
-  std::string_view body;
+  const char* body_data = nullptr;
+  std::uint32_t body_size = 0;
   std::uint32_t target = 0;  // the row's index, or the subfolder's slot
   std::uint32_t slot = 0;    // the folder it is ordered below
   lead_kind lead = NO_LEAD;
   char suffix = '\0';  // none when NUL
   bool group = false;
+
+  std::string_view body() const { return {body_data, body_size}; }
 };
 
 // Reads an entry's key from some byte on, a piece at a time.
 class key_cursor {
  public:
   key_cursor(const entry& e, std::size_t from)
-      : parts_{LEAD_TEXTS[e.lead], e.body,
+      : parts_{LEAD_TEXTS[e.lead], e.body(),
                e.suffix != '\0' ? std::string_view(&e.suffix, 1) : std::string_view()} {
     advance(from);
   }
@@ -69,7 +73,7 @@ class key_cursor {
 };
 
 std::size_t key_size(const entry& e) {
-  return LEAD_TEXTS[e.lead].size() + e.body.size() + (e.suffix != '\0' ? 1 : 0);
+  return LEAD_TEXTS[e.lead].size() + e.body_size + (e.suffix != '\0' ? 1 : 0);
 }
 
 // Compares two keys from byte from on, as bytes: <0, 0 or >0.
@@ -89,6 +93,14 @@ int compare_keys(const entry& a, const entry& b, std::size_t from) {
 
 // The number of leading bytes two keys share, up to limit.
 std::size_t shared_length(const entry& a, const entry& b, std::size_t limit) {
+  // Mostly the same lead, and a limit within the bodies.
+  const std::size_t lead = LEAD_TEXTS[a.lead].size();
+  if (a.lead == b.lead && limit <= lead + std::min(a.body_size, b.body_size)) {
+    if (limit <= lead) return limit;
+    const std::size_t n = limit - lead;
+    return lead + static_cast<std::size_t>(
+                      std::mismatch(a.body_data, a.body_data + n, b.body_data).first - a.body_data);
+  }
   key_cursor x(a, 0);
   key_cursor y(b, 0);
   std::size_t same = 0;
@@ -108,6 +120,14 @@ std::size_t shared_length(const entry& a, const entry& b, std::size_t limit) {
 }
 
 std::uint64_t head_at(const entry& e, std::size_t from) {
+  // Mostly 8 bytes inside the body.
+  const std::size_t lead = LEAD_TEXTS[e.lead].size();
+  if (from >= lead && from - lead + 8 <= e.body_size) {
+    std::uint64_t head = 0;
+    for (std::size_t i = from - lead; i < from - lead + 8; ++i)
+      head = (head << 8) | static_cast<unsigned char>(e.body_data[i]);
+    return head;
+  }
   key_cursor x(e, from);
   std::uint64_t head = 0;
   for (int byte = 0; byte < 8; ++byte) {
@@ -207,6 +227,13 @@ class tree_order {
     return shown_.emplace_back(display_text(name));
   }
 
+  static void set_body(entry& e, std::string_view body) {
+    e.body_data = body.data();
+    // No file system has a name of 4 GB.
+    e.body_size = static_cast<std::uint32_t>(
+        std::min<std::size_t>(body.size(), std::numeric_limits<std::uint32_t>::max()));
+  }
+
   entry entry_of(const folder_node* node, bool group, std::uint32_t target) {
     entry e;
     e.group = group;
@@ -219,11 +246,11 @@ class tree_order {
       if (name.empty()) by_whole_text_[ABOVE_TOPS] = by_whole_text_[ABOVE_TOPS] || group;
       const bool trailing = !name.empty() && is_path_separator(name.back());
       if (trailing) name.remove_suffix(1);
-      e.body = shown(name);
+      set_body(e, shown(name));
       if (trailing) e.suffix = node->name.back();
     } else {
       e.lead = lead_before(separator_after(node->parent), name);
-      e.body = shown(name);
+      set_body(e, shown(name));
     }
     if (group) e.suffix = separator_after(node);
     return e;
