@@ -105,8 +105,9 @@ bool row_folder(const results_table& table, std::string_view id, std::string& fo
 // order, and takes those entries (directory_results is then empty): the
 // path as display_text (a path cell, whose text is made when first asked
 // for), the file count in decimal and the size text of the total size; the
-// rows have the ids above and no heading shows the sort arrow. Returns TCL_OK, or TCL_ERROR with
-// the error in the interpreter's result if a Tk command fails.
+// rows have the ids above and no heading shows the sort arrow. Returns
+// TCL_OK, or TCL_ERROR with the error in the interpreter's result if a Tk
+// command fails.
 int populate_treeview(results_table& table);
 
 // Deletes every row of the table and forgets them (the next directions
