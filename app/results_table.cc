@@ -143,7 +143,7 @@ int populate_treeview(results_table& table) {
   if (delete_all_rows(table) != TCL_OK) return TCL_ERROR;
   direct_command tree_command;
   if (!find_direct_command(interp, table.widgets.treeview, tree_command)) return TCL_ERROR;
-  const folder_row_list results = std::move(table.directory_results);
+  folder_row_list results = std::move(table.directory_results);
   table.directory_results.clear();
   const std::size_t row_count = results.size();
   // A Tcl list, and so the order of the rows a sort sets, holds at most
@@ -159,8 +159,21 @@ int populate_treeview(results_table& table) {
   table.size_keys.reserve(row_count);
   table.names = path_names_holder(results.name_stores());
 
+  // What the table keeps of each row, and its size text, are taken first,
+  // so that the scan's rows are freed before the tree view's grow.
   shared_counts counts;
   shared_sizes sizes;
+  std::vector<tcl_ref> size_cells;
+  size_cells.reserve(row_count);
+  for (const folder_row& entry : results) {
+    double size_key = 0;
+    size_cells.emplace_back(sizes.get(entry.result.total_size, size_key));
+    table.folders.push_back(entry.folder);
+    table.file_counts.push_back(entry.result.file_count);
+    table.size_keys.push_back(size_key);
+  }
+  results.clear();
+
   const tcl_ref tree(text_obj(table.widgets.treeview));
   const tcl_ref insert(text_obj("insert"));
   const tcl_ref parent(text_obj(""));
@@ -171,10 +184,8 @@ int populate_treeview(results_table& table) {
   const tcl_ref folder_column(text_obj(column_id(table_column::folder)));
   const tcl_ref no_text(text_obj(""));
   for (std::size_t row = 0; row < row_count; ++row) {
-    const folder_row& entry = results[row];
-    double size_key = 0;
-    Tcl_Obj* const values[] = {no_text.get(), counts.get(entry.result.file_count),
-                               sizes.get(entry.result.total_size, size_key)};
+    Tcl_Obj* const values[] = {no_text.get(), counts.get(table.file_counts[row]),
+                               size_cells[row].get()};
     const tcl_ref id(row_id_obj(row, table.id_width));
     // The row goes in with an empty Folder cell, and the cell is set after:
     // the insert makes the text of the values it is given, which would make
@@ -187,13 +198,10 @@ int populate_treeview(results_table& table) {
     const int inserted = tree_command.call(interp, words);
     Tcl_DecrRefCount(row_values);
     if (inserted != TCL_OK) return TCL_ERROR;
-    const tcl_ref cell(table.names.make_cell(entry.folder));
+    const tcl_ref cell(table.names.make_cell(table.folders[row]));
     Tcl_Obj* const set_words[] = {tree.get(), set.get(), id.get(), folder_column.get(), cell.get()};
     if (tree_command.call(interp, set_words) != TCL_OK) return TCL_ERROR;
     table.order.push_back(static_cast<std::uint32_t>(row));
-    table.folders.push_back(entry.folder);
-    table.file_counts.push_back(entry.result.file_count);
-    table.size_keys.push_back(size_key);
   }
   Tcl_ResetResult(interp);
   return TCL_OK;
