@@ -74,6 +74,9 @@ TEST_F(path_cells_test, a_deep_browse_makes_a_row_text_only_when_the_row_is_show
   // The rows in view, and no others.
   EXPECT_LE(path_cell_texts_made() - made_before, 60U);
   EXPECT_FALSE(has_text(ids.back()));
+  // The table keeps what it needs of each row, not the scan's rows.
+  EXPECT_TRUE(window->table.directory_results.empty());
+  EXPECT_EQ(window->table.folders.size(), ids.size());
 
   // Open Folder's bytes are the folder's own.
   std::string folder;
