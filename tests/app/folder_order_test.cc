@@ -28,13 +28,19 @@ std::vector<std::uint32_t> by_whole_texts(const std::vector<const folder_node*>&
 }
 
 // Pieces of names whose texts order against the separator and against each
-// other in every way: bytes below and above '/', escapes (an invalid byte, a
-// control character, a backslash before "xHH"), prefixes of each other, and
-// characters of two and three bytes.
+// other in every way: bytes below and above the separator, escapes (an
+// invalid byte, a control character, a backslash before "xHH"; on Windows,
+// where no name holds a backslash, the separator before "xHH"), prefixes of
+// each other, and characters of two and three bytes.
 constexpr std::string_view NAME_PIECES[] = {
-    "a",    "b",        "-",  " ",   ".",     "0",        "~",    "\xFF",
-    "\x01", "\t",       "\\", "x41", "\\x41", "\xC3\xA9", "\xC3", "\xE2\x82\xAC",
-    "\x7F", "\xC2\x85", "ab", "a.b",
+    "a",    "b",        "-",        " ",    ".",
+    "0",    "~",        "\xFF",     "\x01", "\t",
+    "x41",  "x4",       "\xC3\xA9", "\xC3", "\xE2\x82\xAC",
+    "\x7F", "\xC2\x85", "ab",       "a.b",  "[",
+    "]",
+#ifndef _WIN32
+    "\\",   "\\x41",
+#endif
 };
 
 std::string random_name(std::mt19937& random) {
