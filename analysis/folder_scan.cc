@@ -103,6 +103,12 @@ void folder_row_list::append(std::vector<folder_row>&& rows,
   }
 }
 
+std::vector<std::shared_ptr<const folder_names>> folder_row_list::name_stores() const {
+  std::vector<std::shared_ptr<const folder_names>> stores = names_;
+  if (own_names_) stores.push_back(own_names_);
+  return stores;
+}
+
 // A walk mostly waits for the disk when the cache is cold, and more folders
 // in flight help far beyond the cores there, while a warm walk loses little
 // to a few idle walkers.

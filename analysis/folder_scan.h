@@ -45,6 +45,10 @@ class folder_row_list {
   // which the list keeps as long as it holds rows.
   void append(std::vector<folder_row>&& rows, std::shared_ptr<const folder_names> names);
 
+  // The stores of names the rows' folders are nodes of, for whoever keeps
+  // the nodes beyond the list.
+  std::vector<std::shared_ptr<const folder_names>> name_stores() const;
+
   friend bool operator==(const folder_row_list& a, const folder_row_list& b) {
     return a.rows_ == b.rows_;
   }

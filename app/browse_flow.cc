@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "analysis/size_text.h"
+#include "app/main_window.h"
 #include "app/path_text.h"
 #include "app/start_folder.h"
 #include "app/tcl_boundary.h"

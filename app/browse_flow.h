@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main_window.h"
+struct main_window;  // app/main_window.h
 
 // While a walk runs, the totals' place shows this followed by the folder.
 inline constexpr char WALK_LINE_PREFIX[] = "Scanning ";

@@ -7,8 +7,7 @@
 #include <cmath>
 #include <utility>
 
-#include "analysis/size_text.h"
-#include "app/path_text.h"
+#include "app/folder_order.h"
 #include "app/tcl_boundary.h"
 #include "app/tcl_objects.h"
 
@@ -45,59 +44,6 @@ std::vector<row_index> stable_order(const std::vector<row_index>& rows, bool rev
   return ordered;
 }
 
-// Returns the rows ordered by the text of their Folder cells, compared as
-// UTF-8 bytes (which is code point order), then by index: the same order as
-// by the cell text and then the id text.
-std::vector<row_index> ascending_folder_order(const std::vector<tcl_ref>& folder_cells,
-                                              const std::vector<row_index>& rows) {
-  // The cells' own texts, which the table holds and which were checked and
-  // escaped once, when the table was filled.
-  std::vector<std::string_view> texts;
-  texts.reserve(rows.size());
-  for (const row_index row : rows) {
-    int length = 0;
-    const char* text = Tcl_GetStringFromObj(folder_cells[row].get(), &length);
-    texts.emplace_back(text, static_cast<std::size_t>(length));
-  }
-  // All paths of a scan start with the chosen folder's. The 8 bytes after
-  // the prefix that every text shares, kept beside each text as one number,
-  // decide most comparisons without reaching into the scattered texts: a
-  // sort of a million paths takes a sixth of the time.
-  std::size_t common = texts.empty() ? 0 : texts.front().size();
-  for (const std::string_view text : texts) {
-    const std::string_view shared = text.substr(0, common);
-    common = static_cast<std::size_t>(
-        std::mismatch(shared.begin(), shared.end(), texts.front().begin()).first - shared.begin());
-  }
-  struct folder_key {
-    std::uint64_t head;  // big-endian, zero bytes past the end of the text
-    std::string_view rest;
-    row_index row;
-  };
-  std::vector<folder_key> keys;
-  keys.reserve(rows.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const std::string_view rest = texts[i].substr(common);
-    std::uint64_t head = 0;
-    for (std::size_t byte = 0; byte < 8; ++byte) {
-      head = (head << 8) | (byte < rest.size() ? static_cast<unsigned char>(rest[byte]) : 0U);
-    }
-    keys.push_back({head, rest, rows[i]});
-  }
-  // A text that ends within its head pads it with zero bytes, never above a
-  // byte that a longer text has there, so heads never order two texts
-  // against their bytes; equal heads compare the texts.
-  std::sort(keys.begin(), keys.end(), [](const folder_key& a, const folder_key& b) {
-    if (a.head != b.head) return a.head < b.head;
-    if (const int order = a.rest.compare(b.rest); order != 0) return order < 0;
-    return a.row < b.row;
-  });
-  std::vector<row_index> ordered;
-  ordered.reserve(keys.size());
-  for (const folder_key& key : keys) ordered.push_back(key.row);
-  return ordered;
-}
-
 // Draws the arrow images at the size that the given tk scaling (pixels per
 // point) gives the 96 dpi one.
 int make_arrow_images(Tcl_Interp* interp, double scaling) {
@@ -129,8 +75,9 @@ int make_arrow_images(Tcl_Interp* interp, double scaling) {
   return TCL_OK;
 }
 
-int set_heading_image(results_table& table, std::string_view col, std::string_view image) {
-  return eval_texts(table.interp, {table.treeview, "heading", col, "-image", image});
+int set_heading_image(results_table& table, table_column col, std::string_view image) {
+  return eval_texts(table.widgets.interp,
+                    {table.widgets.treeview, "heading", column_id(col), "-image", image});
 }
 
 int sort_column_command(results_table& table, Tcl_Interp* interp, command_arguments arguments) {
@@ -141,49 +88,43 @@ int sort_column_command(results_table& table, Tcl_Interp* interp, command_argume
 }  // namespace
 
 void register_sort_column_command(results_table& table) {
-  create_command<results_table, sort_column_command>(table.interp, SORT_COLUMN_COMMAND, table);
+  create_command<results_table, sort_column_command>(table.widgets.interp, SORT_COLUMN_COMMAND,
+                                                     table);
 }
 
 Tcl_Obj* sort_heading_command(std::string_view col) {
   return list_obj({text_obj(SORT_COLUMN_COMMAND), text_obj(col)});
 }
 
-std::vector<std::uint32_t> sorted_order(results_table& table, std::string_view col, bool reverse) {
-  const folder_row_list& results = table.directory_results;
-  if (col == "File Count") {
+std::vector<std::uint32_t> sorted_order(results_table& table, table_column col, bool reverse) {
+  if (col == table_column::file_count) {
     return stable_order(table.order, reverse,
-                        [&results](row_index row) { return results[row].result.file_count; });
+                        [&table](row_index row) { return table.file_counts[row]; });
   }
-  if (col == "Total Size") {
-    if (table.size_keys.empty()) {
-      // The key is the value of the size text the row shows, not the exact
-      // count: sizes that show as equal are equal keys.
-      table.size_keys.reserve(results.size());
-      for (const auto& entry : results)
-        table.size_keys.push_back(parse_size(format_size(entry.result.total_size)));
-    }
+  if (col == table_column::total_size) {
+    // The key is the value of the size text the row shows, not the exact
+    // count: sizes that show as equal are equal keys.
     return stable_order(table.order, reverse,
                         [&table](row_index row) { return table.size_keys[row]; });
   }
   // Folder texts and indices are unique keys together, so each direction is
   // one fixed order of the rows: made once, read forwards or backwards.
-  if (table.folder_order.empty())
-    table.folder_order = ascending_folder_order(table.folder_cells, table.order);
+  if (table.folder_order.empty()) table.folder_order = folder_text_order(table.folders);
   if (reverse) return {table.folder_order.rbegin(), table.folder_order.rend()};
   return table.folder_order;
 }
 
 int show_order(results_table& table, std::vector<std::uint32_t> order) {
-  Tcl_Interp* interp = table.interp;
+  Tcl_Interp* interp = table.widgets.interp;
   direct_command tree_command;
-  if (!find_direct_command(interp, table.treeview, tree_command)) return TCL_ERROR;
+  if (!find_direct_command(interp, table.widgets.treeview, tree_command)) return TCL_ERROR;
   std::vector<Tcl_Obj*> id_objs;
   id_objs.reserve(order.size());
   for (const row_index row : order) id_objs.push_back(row_id_obj(row, table.id_width));
   const tcl_ref ids(Tcl_NewListObj(static_cast<int>(id_objs.size()), id_objs.data()));
   // One call sets the whole new order: moving rows one by one is quadratic
   // in Tk's tree view and gives the same result.
-  const tcl_ref tree(text_obj(table.treeview));
+  const tcl_ref tree(text_obj(table.widgets.treeview));
   const tcl_ref children(text_obj("children"));
   const tcl_ref root_item(text_obj(""));
   Tcl_Obj* const words[] = {tree.get(), children.get(), root_item.get(), ids.get()};
@@ -192,8 +133,8 @@ int show_order(results_table& table, std::vector<std::uint32_t> order) {
   return TCL_OK;
 }
 
-int show_sort_arrow(results_table& table, std::string_view col, bool reverse) {
-  Tcl_Interp* interp = table.interp;
+int show_sort_arrow(results_table& table, table_column col, bool reverse) {
+  Tcl_Interp* interp = table.widgets.interp;
   double scaling = 0;
   if (eval_texts(interp, {"tk", "scaling"}) != TCL_OK ||
       Tcl_GetDoubleFromObj(interp, Tcl_GetObjResult(interp), &scaling) != TCL_OK) {
@@ -203,28 +144,29 @@ int show_sort_arrow(results_table& table, std::string_view col, bool reverse) {
     if (make_arrow_images(interp, scaling) != TCL_OK) return TCL_ERROR;
     table.arrow_scaling = scaling;
   }
-  if (!table.arrow_column.empty() && table.arrow_column != col) {
-    if (set_heading_image(table, table.arrow_column, "") != TCL_OK) return TCL_ERROR;
+  if (table.arrow_column && *table.arrow_column != col) {
+    if (set_heading_image(table, *table.arrow_column, "") != TCL_OK) return TCL_ERROR;
   }
-  table.arrow_column.clear();
+  table.arrow_column.reset();
   if (set_heading_image(table, col, reverse ? ARROW_DOWN_IMAGE : ARROW_UP_IMAGE) != TCL_OK)
     return TCL_ERROR;
   table.arrow_column = col;
   return TCL_OK;
 }
 
-int sort_column(results_table& table, std::string_view col) {
-  if (std::find(std::begin(COLUMN_IDS), std::end(COLUMN_IDS), col) == std::end(COLUMN_IDS)) {
-    Tcl_SetObjResult(table.interp, text_obj("invalid column \"" + std::string(col) + "\""));
+int sort_column(results_table& table, std::string_view id) {
+  table_column col = table_column::folder;
+  if (!column_of_id(id, col)) {
+    Tcl_SetObjResult(table.widgets.interp, text_obj("invalid column \"" + std::string(id) + "\""));
     return TCL_ERROR;
   }
-  const auto direction = table.next_reverse.find(col);
-  const bool reverse = direction != table.next_reverse.end() && direction->second;
+  bool& next_reverse = table.next_reverse[static_cast<std::size_t>(col)];
+  const bool reverse = next_reverse;
   if (show_order(table, sorted_order(table, col, reverse)) != TCL_OK ||
       show_sort_arrow(table, col, reverse) != TCL_OK) {
     return TCL_ERROR;
   }
-  table.next_reverse.insert_or_assign(std::string(col), !reverse);
-  Tcl_ResetResult(table.interp);
+  next_reverse = !reverse;
+  Tcl_ResetResult(table.widgets.interp);
   return TCL_OK;
 }

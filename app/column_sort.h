@@ -33,13 +33,13 @@ int sort_column(results_table& table, std::string_view col);
 // The steps of sort_column, apart for the benchmark.
 
 // Returns the table's rows ordered by column col, ascending or descending
-// (reverse): "File Count" by the count, "Total Size" by the value of the size
-// text (not the exact byte count), "Folder" (and any other column) by its
-// text compared by code point (UTF-8 bytes), the row index breaking ties. Rows with equal keys
+// (reverse): File Count by the count, Total Size by the value of the size
+// text (not the exact byte count), Folder by its text compared by code
+// point (UTF-8 bytes), the row index breaking ties. Rows with equal keys
 // keep their current order in both directions: descending is a stable sort
 // under the reversed comparison, not the ascending order read backwards. The
 // result is the order that reading the cells back would give.
-std::vector<std::uint32_t> sorted_order(results_table& table, std::string_view col, bool reverse);
+std::vector<std::uint32_t> sorted_order(results_table& table, table_column col, bool reverse);
 
 // Shows the rows in the given order, which holds each row of the table once.
 int show_order(results_table& table, std::vector<std::uint32_t> order);
@@ -47,4 +47,4 @@ int show_order(results_table& table, std::vector<std::uint32_t> order);
 // Shows the arrow of the direction on col's heading (up for ascending, down
 // for descending) and removes it from the heading that had it. The arrows
 // are drawn for the display's current tk scaling, 9 by 5 pixels at 96 dpi.
-int show_sort_arrow(results_table& table, std::string_view col, bool reverse);
+int show_sort_arrow(results_table& table, table_column col, bool reverse);

@@ -131,16 +131,17 @@ int fit_columns_command(main_window& window, Tcl_Interp* interp, command_argumen
   long long size = 0;
   const std::string& tree = window.treeview;
   if (!eval_number(interp, {"winfo", "width", tree}, width) ||
-      !eval_number(interp, {tree, "column", COLUMN_IDS[0], "-width"}, folder) ||
-      !eval_number(interp, {tree, "column", COLUMN_IDS[1], "-width"}, count) ||
-      !eval_number(interp, {tree, "column", COLUMN_IDS[2], "-width"}, size)) {
+      !eval_number(interp, {tree, "column", column_id(table_column::folder), "-width"}, folder) ||
+      !eval_number(interp, {tree, "column", column_id(table_column::file_count), "-width"},
+                   count) ||
+      !eval_number(interp, {tree, "column", column_id(table_column::total_size), "-width"}, size)) {
     return TCL_ERROR;
   }
   const long long room = width - window.tree_border;
   if (width > 1 && folder + count + size > room) {
     const long long fitting = std::max<long long>(window.folder_min_width, room - count - size);
-    if (fitting != folder && eval_texts(interp, {tree, "column", COLUMN_IDS[0], "-width",
-                                                 decimal_text(fitting)}) != TCL_OK) {
+    if (fitting != folder && eval_texts(interp, {tree, "column", column_id(table_column::folder),
+                                                 "-width", decimal_text(fitting)}) != TCL_OK) {
       return TCL_ERROR;
     }
   }
@@ -156,7 +157,8 @@ int number_column_min_width(main_window& w) {
   run(interp, {w.style, "lookup", "Treeview", "-font"});
   const std::string cell_font = result_text(interp);
   long long widest = 0;
-  for (const char* heading : {COLUMN_IDS[1], COLUMN_IDS[2]}) {
+  for (const table_column column : {table_column::file_count, table_column::total_size}) {
+    const char* const heading = column_id(column);
     widest = std::max(widest, run_number(interp, {"font", "measure", heading_font, "-displayof",
                                                   w.treeview, heading}) +
                                   scaled(w.scale, HEADING_TEXT_MARGIN));
@@ -178,7 +180,8 @@ void set_minimum_size(main_window& w) {
   const long long requested_height = run_number(interp, {"winfo", "reqheight", w.root});
   const long long title_width = run_number(interp, {"winfo", "reqwidth", w.title_label});
   const long long table_rows = run_number(interp, {w.treeview, "cget", "-height"});
-  const long long folder_width = run_number(interp, {w.treeview, "column", "Folder", "-width"});
+  const long long folder_width =
+      run_number(interp, {w.treeview, "column", column_id(table_column::folder), "-width"});
   const long long tree_width = run_number(interp, {"winfo", "reqwidth", w.treeview});
   long long columns_width = 0;
   for (const char* column : COLUMN_IDS)
@@ -192,115 +195,108 @@ void set_minimum_size(main_window& w) {
   run(interp, {"wm", "minsize", w.root, decimal_text(min_width), decimal_text(min_height)});
 }
 
-void build_widgets(main_window& w) {
-  Tcl_Interp* interp = w.interp;
-  const auto run_step = [interp](std::initializer_list<std::string_view> words) {
-    run(interp, words);
-  };
-  const auto px = [&w](int layout_pixels) { return decimal_text(scaled(w.scale, layout_pixels)); };
-  const auto px_pair = [&px](int before, int after) { return list_text({px(before), px(after)}); };
-  const std::string& tree = w.treeview;
+// A layout size in pixels of the display, as a word.
+std::string px(const main_window& w, int layout_pixels) {
+  return decimal_text(scaled(w.scale, layout_pixels));
+}
 
-  run_step({"wm", "title", w.root, WINDOW_TITLE});
-  run_step({w.style, "theme", "use", "clam"});
-  run_step({w.root, "configure", "-background", BG_COLOR});
+// Title, theme, background and saved geometry; then the title, the Browse
+// button and the two total labels.
+void build_header(main_window& w) {
+  Tcl_Interp* interp = w.interp;
+  run(interp, {"wm", "title", w.root, WINDOW_TITLE});
+  run(interp, {w.style, "theme", "use", "clam"});
+  run(interp, {w.root, "configure", "-background", BG_COLOR});
   load_window_settings(w.settings_port, std::cout);
 
-  run_step({"label", w.title_label, "-text", "Folder and Subfolder Analyzer", "-font",
-            "Helvetica 16 bold", "-bg", BG_COLOR, "-fg", LABEL_COLOR});
-  run_step({"pack", w.title_label, "-pady", px(15)});
+  run(interp, {"label", w.title_label, "-text", "Folder and Subfolder Analyzer", "-font",
+               "Helvetica 16 bold", "-bg", BG_COLOR, "-fg", LABEL_COLOR});
+  run(interp, {"pack", w.title_label, "-pady", px(w, 15)});
 
-  run_step({"ttk::button", w.browse_button, "-text", "Browse Folder", "-command",
-            ANALYZE_FOLDER_COMMAND});
-  run_step({"pack", w.browse_button, "-pady", px(5), "-padx", px(20), "-fill", "x"});
+  run(interp, {"ttk::button", w.browse_button, "-text", "Browse Folder", "-command",
+               ANALYZE_FOLDER_COMMAND});
+  run(interp, {"pack", w.browse_button, "-pady", px(w, 5), "-padx", px(w, 20), "-fill", "x"});
 
   for (const std::string* label : {&w.total_file_count_label, &w.total_size_label}) {
-    run_step({"label", *label, "-text", "", "-font", "Helvetica 12", "-bg", BG_COLOR, "-fg",
-              LABEL_COLOR});
+    run(interp, {"label", *label, "-text", "", "-font", "Helvetica 12", "-bg", BG_COLOR, "-fg",
+                 LABEL_COLOR});
   }
-  run_step({"pack", w.total_file_count_label, "-pady", px_pair(10, 2)});
-  run_step({"pack", w.total_size_label, "-pady", px_pair(2, 10)});
+  run(interp, {"pack", w.total_file_count_label, "-pady", list_text({px(w, 10), px(w, 2)})});
+  run(interp, {"pack", w.total_size_label, "-pady", list_text({px(w, 2), px(w, 10)})});
+}
 
-  run_step({"frame", w.table_frame, "-bg", BG_COLOR});
-  run_step(
-      {"pack", w.table_frame, "-fill", "both", "-expand", "1", "-padx", px(20), "-pady", px(5)});
+// The table's frame, its scrollbar, the tree view's style, and the tree
+// view with its headings and their sort commands.
+void build_table(main_window& w) {
+  Tcl_Interp* interp = w.interp;
+  const std::string& tree = w.treeview;
+  run(interp, {"frame", w.table_frame, "-bg", BG_COLOR});
+  run(interp, {"pack", w.table_frame, "-fill", "both", "-expand", "1", "-padx", px(w, 20), "-pady",
+               px(w, 5)});
 
-  run_step({"ttk::scrollbar", w.scrollbar, "-orient", "vertical"});
-  run_step({"pack", w.scrollbar, "-side", "right", "-fill", "y"});
+  run(interp, {"ttk::scrollbar", w.scrollbar, "-orient", "vertical"});
+  run(interp, {"pack", w.scrollbar, "-side", "right", "-fill", "y"});
 
-  run_step({w.style, "configure", "Treeview.Heading", "-font", "Helvetica 10 bold"});
-  run_step({w.style, "configure", "Treeview", "-rowheight", decimal_text(w.row_height), "-font",
-            "Helvetica 10"});
-  run_step({w.style, "map", "Treeview", "-bordercolor", list_text({"focus", FOCUS_BORDER_COLOR}),
-            "-lightcolor", list_text({"focus", FOCUS_LIGHT_COLOR}), "-darkcolor",
-            list_text({"focus", FOCUS_LIGHT_COLOR})});
+  run(interp, {w.style, "configure", "Treeview.Heading", "-font", "Helvetica 10 bold"});
+  run(interp, {w.style, "configure", "Treeview", "-rowheight", decimal_text(w.row_height), "-font",
+               "Helvetica 10"});
+  run(interp, {w.style, "map", "Treeview", "-bordercolor", list_text({"focus", FOCUS_BORDER_COLOR}),
+               "-lightcolor", list_text({"focus", FOCUS_LIGHT_COLOR}), "-darkcolor",
+               list_text({"focus", FOCUS_LIGHT_COLOR})});
 
-  run_step({"ttk::treeview", tree, "-columns",
-            list_text({COLUMN_IDS[0], COLUMN_IDS[1], COLUMN_IDS[2]}), "-show", "headings",
-            "-yscrollcommand", list_text({w.scrollbar, "set"})});
-  run_step({"pack", tree, "-fill", "both", "-expand", "1"});
+  run(interp,
+      {"ttk::treeview", tree, "-columns", list_text({COLUMN_IDS[0], COLUMN_IDS[1], COLUMN_IDS[2]}),
+       "-show", "headings", "-yscrollcommand", list_text({w.scrollbar, "set"})});
+  run(interp, {"pack", tree, "-fill", "both", "-expand", "1"});
 
   const tcl_ref tree_obj(text_obj(tree));
   for (const char* column : COLUMN_IDS) {
-    run_step({tree, "heading", column, "-text", column});
+    run(interp, {tree, "heading", column, "-text", column});
     if (eval_words(interp, {tree_obj.get(), text_obj("heading"), text_obj(column),
                             text_obj("-command"), sort_heading_command(column)}) != TCL_OK) {
       throw step_failed{};
     }
   }
+}
 
+// The columns' widths and anchors; the scrollbar scrolls the table.
+void size_columns(main_window& w) {
+  Tcl_Interp* interp = w.interp;
+  const std::string& tree = w.treeview;
   // The number columns keep their width, so that spare width goes to Folder.
   const int number_min_width = number_column_min_width(w);
   const std::string number_width = decimal_text(std::max(scaled(w.scale, 100), number_min_width));
-  run_step({tree, "column", "Folder", "-width", px(400), "-anchor", "w"});
-  for (const char* column : {"File Count", "Total Size"}) {
-    run_step({tree, "column", column, "-width", number_width, "-anchor", "center", "-stretch", "0",
-              "-minwidth", decimal_text(number_min_width)});
+  run(interp,
+      {tree, "column", column_id(table_column::folder), "-width", px(w, 400), "-anchor", "w"});
+  for (const table_column column : {table_column::file_count, table_column::total_size}) {
+    run(interp, {tree, "column", column_id(column), "-width", number_width, "-anchor", "center",
+                 "-stretch", "0", "-minwidth", decimal_text(number_min_width)});
   }
+  run(interp, {w.scrollbar, "configure", "-command", list_text({tree, "yview"})});
+}
 
-  run_step({w.scrollbar, "configure", "-command", list_text({tree, "yview"})});
-
-  run_step({"wm", "protocol", w.root, "WM_DELETE_WINDOW", CLOSE_WINDOW_COMMAND});
-  run_step({"bind", w.root, "<F5>", WALK_AGAIN_COMMAND});
+// The close request and F5, the window's minimum size, the columns' fit to
+// the table's size, and the parts' bindings.
+void bind_window(main_window& w) {
+  Tcl_Interp* interp = w.interp;
+  run(interp, {"wm", "protocol", w.root, "WM_DELETE_WINDOW", CLOSE_WINDOW_COMMAND});
+  run(interp, {"bind", w.root, "<F5>", WALK_AGAIN_COMMAND});
 
   set_minimum_size(w);
   // The table may have its size already (a saved geometry applies early).
-  run_step({"bind", tree, "<Configure>", FIT_COLUMNS_COMMAND});
-  run_step({FIT_COLUMNS_COMMAND});
+  run(interp, {"bind", w.treeview, "<Configure>", FIT_COLUMNS_COMMAND});
+  run(interp, {FIT_COLUMNS_COMMAND});
   if (install_tooltips(w.tooltip, {w.total_file_count_label, w.total_size_label}) != TCL_OK ||
       install_table_keys(w.keys) != TCL_OK || install_row_actions(w.actions) != TCL_OK)
     throw step_failed{};
   install_status_line(w.status);
 }
 
-// Gives each part of the window the widgets and sizes it works with.
-// (The table has them from the start, for its sort command.)
-void connect_parts(main_window& w) {
-  w.tooltip.interp = w.interp;
-  w.tooltip.root = w.root;
-  w.tooltip.treeview = w.treeview;
-  w.tooltip.scale = w.scale;
-  w.tooltip.table = &w.table;
-  w.keys.interp = w.interp;
-  w.keys.root = w.root;
-  w.keys.browse_button = w.browse_button;
-  w.keys.treeview = w.treeview;
-  w.keys.row_height = w.row_height;
-  w.keys.tooltip = &w.tooltip;
-  w.keys.table = &w.table;
-  w.actions.interp = w.interp;
-  w.actions.root = w.root;
-  w.actions.tooltip = &w.tooltip;
-  w.actions.table = &w.table;
-  w.actions.status = &w.status;
-  w.status.interp = w.interp;
-  w.status.first_label = w.total_file_count_label;
-  w.status.second_label = w.total_size_label;
-  w.status.width_widget = w.table_frame;
-  w.walk.interp = w.interp;
-  w.walk.browse_button = w.browse_button;
-  w.walk.treeview = w.treeview;
-  w.walk.progress_label = w.total_size_label;
+void build_widgets(main_window& w) {
+  build_header(w);
+  build_table(w);
+  size_columns(w);
+  bind_window(w);
 }
 
 }  // namespace
@@ -316,8 +312,6 @@ main_window* build_main_window(Tcl_Interp* interp) {
   // From here on the interpreter owns the window, also if a step fails.
   Tcl_SetAssocData(interp, ASSOC_KEY, delete_main_window, window);
 
-  window->table.interp = interp;
-  window->table.treeview = window->treeview;
   create_command<main_window, analyze_folder_command>(interp, ANALYZE_FOLDER_COMMAND, *window);
   create_command<main_window, close_window_command>(interp, CLOSE_WINDOW_COMMAND, *window);
   create_command<main_window, background_error_command>(interp, BACKGROUND_ERROR_COMMAND, *window);
@@ -334,7 +328,6 @@ main_window* build_main_window(Tcl_Interp* interp) {
       return nullptr;
     window->scale = layout_scale(tk_scaling);
     window->row_height = scaled(window->scale, 25);
-    connect_parts(*window);
     build_widgets(*window);
   } catch (const step_failed&) {
     return nullptr;

@@ -16,40 +16,28 @@
 #include "app/tcl_objects.h"
 #include "app/window_tooltips.h"
 #include "app/window_walk.h"
+#include "app/window_widgets.h"
 #include "settings/window_settings.h"
 
 inline constexpr char BG_COLOR[] = "#f0f0f0";
 inline constexpr char LABEL_COLOR[] = "#333333";
 inline constexpr char WINDOW_TITLE[] = "Dravik Folder and Subfolder Analyzer - example.com";
 
-// The program-wide objects of the window: the Tk path names of the widgets,
-// the Tcl command of the style object, the parts of the window (the results
-// table, the tooltips, the keyboard, the row actions, the walk), and the window as the
-// settings code sees it.
-struct main_window {
-  // First, as its progress counters are aligned to a cache line.
-  window_walk walk;
-  Tcl_Interp* interp = nullptr;
-  std::string root = ".";
-  std::string style = "ttk::style";
-  std::string title_label = ".title_label";
-  std::string browse_button = ".browse_button";
-  std::string total_file_count_label = ".total_file_count_label";
-  std::string total_size_label = ".total_size_label";
-  std::string table_frame = ".table_frame";
-  std::string scrollbar = ".table_frame.scrollbar";
-  std::string treeview = ".table_frame.treeview";
-  results_table table;
-  window_tooltips tooltip;
-  table_keys keys;
-  row_actions actions;
-  status_line status;
+// The program-wide objects of the window: its widgets (window_widgets), the
+// parts of the window, each made with the widgets and the other parts it
+// works with (the results table, the tooltips, the keyboard, the row
+// actions, the walk), and the window as the settings code sees it.
+struct main_window : window_widgets {
+  // First of the members, as its progress counters are aligned to a cache
+  // line.
+  window_walk walk{*this};
+  results_table table{*this};
+  window_tooltips tooltip{*this, table};
+  table_keys keys{*this, tooltip, table};
+  status_line status{*this};
+  row_actions actions{*this, tooltip, status, table};
   window_port settings_port;
 
-  // Pixels of the display per pixel of the layout as drawn at 96 dpi.
-  double scale = 1.0;
-  // The table's row height in pixels of the display.
-  int row_height = 25;
   // The tree view's width beside its columns (its border), and the least
   // width of the Folder column, in pixels of the display.
   int tree_border = 0;

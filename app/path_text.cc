@@ -53,6 +53,13 @@ std::string display_text(std::string_view native) {
 
 bool shows_as_itself(std::string_view native) {
   for (std::size_t pos = 0; pos < native.size();) {
+    // Printable ASCII other than a backslash shows as itself whatever
+    // follows: most bytes of most paths, checked without decoding.
+    if (const auto byte = static_cast<unsigned char>(native[pos]);
+        byte >= 0x20 && byte < 0x7F && byte != '\\') {
+      ++pos;
+      continue;
+    }
     const std::size_t length = shown_as_is(native.substr(pos));
     if (length == 0) return false;
     pos += length;

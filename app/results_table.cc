@@ -6,7 +6,6 @@
 #include <limits>
 
 #include "analysis/size_text.h"
-#include "app/path_text.h"
 #include "app/tcl_objects.h"
 
 namespace {
@@ -38,16 +37,20 @@ class shared_counts {
 };
 
 // So do size texts. Rows share the object of a text met before while it
-// holds its slot in a fixed table, which costs no allocation per row.
+// holds its slot in a fixed table, which costs no allocation per row; the
+// slot keeps the text's sort key (parse_size) beside it.
 class shared_sizes {
  public:
-  Tcl_Obj* get(byte_sum bytes) {
+  // Returns the object of the size text of bytes, and stores its key.
+  Tcl_Obj* get(byte_sum bytes, double& key) {
     std::string size = format_size(bytes);
     slot& held = slots_[std::hash<std::string>{}(size) & (SHARED_SIZE_SLOTS - 1)];
     if (held.obj.get() == nullptr || held.text != size) {
       held.obj = tcl_ref(text_obj(size));
+      held.key = parse_size(size);
       held.text = std::move(size);
     }
+    key = held.key;
     return held.obj.get();
   }
 
@@ -55,11 +58,22 @@ class shared_sizes {
   struct slot {
     std::string text;
     tcl_ref obj;
+    double key = 0;
   };
   std::vector<slot> slots_ = std::vector<slot>(SHARED_SIZE_SLOTS);
 };
 
 }  // namespace
+
+bool column_of_id(std::string_view id, table_column& col) {
+  for (std::size_t i = 0; i < COLUMN_COUNT; ++i) {
+    if (id == COLUMN_IDS[i]) {
+      col = static_cast<table_column>(i);
+      return true;
+    }
+  }
+  return false;
+}
 
 int row_id_width(std::size_t row_count) {
   int width = 1;
@@ -86,34 +100,37 @@ bool row_of_id(const results_table& table, std::string_view id, std::size_t& row
     if (digit < '0' || digit > '8') return false;
     row = row * 9 + static_cast<std::size_t>(digit - '0');
   }
-  return row < table.directory_results.size();
+  return row < table.folders.size();
 }
 
 bool row_folder(const results_table& table, std::string_view id, std::string& folder) {
   std::size_t row = 0;
   if (!row_of_id(table, id, row)) return false;
-  folder = table.directory_results[row].path();
+  folder.clear();
+  append_path_text(table.folders[row], folder);
   return true;
 }
 
 int forget_rows(results_table& table) {
   table.order = {};
-  table.folder_cells = {};
+  table.folders = {};
+  table.file_counts = {};
   table.size_keys = {};
+  table.names = {};
   table.subtree_totals = {};
   table.folder_order = {};
-  if (table.arrow_column.empty()) return TCL_OK;
-  if (eval_texts(table.interp, {table.treeview, "heading", table.arrow_column, "-image", ""}) !=
-      TCL_OK) {
+  if (!table.arrow_column) return TCL_OK;
+  if (eval_texts(table.widgets.interp, {table.widgets.treeview, "heading",
+                                        column_id(*table.arrow_column), "-image", ""}) != TCL_OK) {
     return TCL_ERROR;
   }
-  table.arrow_column.clear();
+  table.arrow_column.reset();
   return TCL_OK;
 }
 
 int delete_all_rows(results_table& table) {
-  Tcl_Interp* interp = table.interp;
-  const tcl_ref tree(text_obj(table.treeview));
+  Tcl_Interp* interp = table.widgets.interp;
+  const tcl_ref tree(text_obj(table.widgets.treeview));
   if (eval_words(interp, {tree.get(), text_obj("children"), text_obj("")}) != TCL_OK)
     return TCL_ERROR;
   const tcl_ref rows(Tcl_GetObjResult(interp));
@@ -122,11 +139,13 @@ int delete_all_rows(results_table& table) {
 }
 
 int populate_treeview(results_table& table) {
-  Tcl_Interp* interp = table.interp;
+  Tcl_Interp* interp = table.widgets.interp;
   if (delete_all_rows(table) != TCL_OK) return TCL_ERROR;
   direct_command tree_command;
-  if (!find_direct_command(interp, table.treeview, tree_command)) return TCL_ERROR;
-  const std::size_t row_count = table.directory_results.size();
+  if (!find_direct_command(interp, table.widgets.treeview, tree_command)) return TCL_ERROR;
+  folder_row_list results = std::move(table.directory_results);
+  table.directory_results.clear();
+  const std::size_t row_count = results.size();
   // A Tcl list, and so the order of the rows a sort sets, holds at most
   // INT_MAX elements.
   if (row_count > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
@@ -135,28 +154,53 @@ int populate_treeview(results_table& table) {
   }
   table.id_width = row_id_width(row_count);
   table.order.reserve(row_count);
-  table.folder_cells.reserve(row_count);
+  table.folders.reserve(row_count);
+  table.file_counts.reserve(row_count);
+  table.size_keys.reserve(row_count);
+  table.names = path_names_holder(results.name_stores());
 
+  // What the table keeps of each row, and its size text, are taken first,
+  // so that the scan's rows are freed before the tree view's grow.
   shared_counts counts;
   shared_sizes sizes;
-  const tcl_ref tree(text_obj(table.treeview));
+  std::vector<tcl_ref> size_cells;
+  size_cells.reserve(row_count);
+  for (const folder_row& entry : results) {
+    double size_key = 0;
+    size_cells.emplace_back(sizes.get(entry.result.total_size, size_key));
+    table.folders.push_back(entry.folder);
+    table.file_counts.push_back(entry.result.file_count);
+    table.size_keys.push_back(size_key);
+  }
+  results.clear();
+
+  const tcl_ref tree(text_obj(table.widgets.treeview));
   const tcl_ref insert(text_obj("insert"));
   const tcl_ref parent(text_obj(""));
   const tcl_ref position(text_obj("end"));
   const tcl_ref id_option(text_obj("-id"));
   const tcl_ref values_option(text_obj("-values"));
+  const tcl_ref set(text_obj("set"));
+  const tcl_ref folder_column(text_obj(column_id(table_column::folder)));
+  const tcl_ref no_text(text_obj(""));
   for (std::size_t row = 0; row < row_count; ++row) {
-    const auto& entry = table.directory_results[row];
-    const std::string path = entry.path();
-    Tcl_Obj* const cell = shows_as_itself(path) ? text_obj(path) : text_obj(display_text(path));
-    table.folder_cells.emplace_back(cell);
-    Tcl_Obj* const values[] = {cell, counts.get(entry.result.file_count),
-                               sizes.get(entry.result.total_size)};
+    Tcl_Obj* const values[] = {no_text.get(), counts.get(table.file_counts[row]),
+                               size_cells[row].get()};
     const tcl_ref id(row_id_obj(row, table.id_width));
-    const tcl_ref row_values(Tcl_NewListObj(3, values));
+    // The row goes in with an empty Folder cell, and the cell is set after:
+    // the insert makes the text of the values it is given, which would make
+    // the path text of a cell given there. Only the row holds its values, so
+    // that setting the cell does not copy them.
+    Tcl_Obj* const row_values = Tcl_NewListObj(3, values);
+    Tcl_IncrRefCount(row_values);
     Tcl_Obj* const words[] = {tree.get(),      insert.get(), parent.get(),        position.get(),
-                              id_option.get(), id.get(),     values_option.get(), row_values.get()};
-    if (tree_command.call(interp, words) != TCL_OK) return TCL_ERROR;
+                              id_option.get(), id.get(),     values_option.get(), row_values};
+    const int inserted = tree_command.call(interp, words);
+    Tcl_DecrRefCount(row_values);
+    if (inserted != TCL_OK) return TCL_ERROR;
+    const tcl_ref cell(table.names.make_cell(table.folders[row]));
+    Tcl_Obj* const set_words[] = {tree.get(), set.get(), id.get(), folder_column.get(), cell.get()};
+    if (tree_command.call(interp, set_words) != TCL_OK) return TCL_ERROR;
     table.order.push_back(static_cast<std::uint32_t>(row));
   }
   Tcl_ResetResult(interp);
@@ -165,15 +209,16 @@ int populate_treeview(results_table& table) {
 
 bool table_query(const results_table& table, std::initializer_list<std::string_view> words,
                  std::string& result) {
-  std::vector<std::string_view> all{table.treeview};
+  std::vector<std::string_view> all{table.widgets.treeview};
   all.insert(all.end(), words.begin(), words.end());
-  if (eval_texts(table.interp, all) != TCL_OK) return false;
-  result = result_text(table.interp);
+  if (eval_texts(table.widgets.interp, all) != TCL_OK) return false;
+  result = result_text(table.widgets.interp);
   return true;
 }
 
 int selected_rows(const results_table& table, std::vector<std::string>& rows) {
-  if (eval_texts(table.interp, {table.treeview, "selection"}) != TCL_OK) return TCL_ERROR;
-  const tcl_ref selection(Tcl_GetObjResult(table.interp));
-  return list_texts(table.interp, selection.get(), rows) ? TCL_OK : TCL_ERROR;
+  if (eval_texts(table.widgets.interp, {table.widgets.treeview, "selection"}) != TCL_OK)
+    return TCL_ERROR;
+  const tcl_ref selection(Tcl_GetObjResult(table.widgets.interp));
+  return list_texts(table.widgets.interp, selection.get(), rows) ? TCL_OK : TCL_ERROR;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "app/path_cells.h"
 #include "app/path_text.h"
 #include "app/tcl_boundary.h"
 #include "app/tcl_objects.h"
@@ -19,17 +20,35 @@ constexpr char OPEN_ROW_AT_COMMAND[] = "::folder_analyzer::open_row_at";
 constexpr char OPEN_SELECTED_COMMAND[] = "::folder_analyzer::open_selected";
 
 int clipboard_set(row_actions& actions, std::string_view text) {
-  if (eval_texts(actions.interp, {"clipboard", "clear", "-displayof", actions.root}) != TCL_OK)
+  if (eval_texts(actions.widgets.interp,
+                 {"clipboard", "clear", "-displayof", actions.widgets.root}) != TCL_OK)
     return TCL_ERROR;
-  return eval_texts(actions.interp,
-                    {"clipboard", "append", "-displayof", actions.root, "--", text});
+  return eval_texts(actions.widgets.interp,
+                    {"clipboard", "append", "-displayof", actions.widgets.root, "--", text});
 }
 
 int row_cells(row_actions& actions, const std::string& row, std::vector<std::string>& cells) {
-  if (eval_texts(actions.interp, {actions.table->treeview, "item", row, "-values"}) != TCL_OK)
+  if (eval_texts(actions.widgets.interp, {actions.widgets.treeview, "item", row, "-values"}) !=
+      TCL_OK)
     return TCL_ERROR;
-  const tcl_ref values(Tcl_GetObjResult(actions.interp));
-  return list_texts(actions.interp, values.get(), cells) ? TCL_OK : TCL_ERROR;
+  const tcl_ref values(Tcl_GetObjResult(actions.widgets.interp));
+  return list_texts(actions.widgets.interp, values.get(), cells) ? TCL_OK : TCL_ERROR;
+}
+
+// The three cells of a row, for a copy of many rows: texts made for it are
+// not kept in the table (cell_text).
+int copied_cells(row_actions& actions, const std::string& row, std::vector<std::string>& cells) {
+  if (eval_texts(actions.widgets.interp, {actions.widgets.treeview, "item", row, "-values"}) !=
+      TCL_OK)
+    return TCL_ERROR;
+  const tcl_ref values(Tcl_GetObjResult(actions.widgets.interp));
+  int count = 0;
+  Tcl_Obj** objv = nullptr;
+  if (Tcl_ListObjGetElements(actions.widgets.interp, values.get(), &count, &objv) != TCL_OK)
+    return TCL_ERROR;
+  cells.clear();
+  for (int i = 0; i < count; ++i) cells.push_back(cell_text(objv[i]));
+  return TCL_OK;
 }
 
 // copy_rows: Ctrl+C copies the selected rows in display order.
@@ -42,7 +61,7 @@ int copy_rows_command(row_actions& actions, Tcl_Interp* interp, command_argument
   if (!ids.empty()) {
     std::vector<std::vector<std::string>> rows(ids.size());
     for (std::size_t i = 0; i < ids.size(); ++i) {
-      if (row_cells(actions, ids[i], rows[i]) != TCL_OK) return TCL_ERROR;
+      if (copied_cells(actions, ids[i], rows[i]) != TCL_OK) return TCL_ERROR;
     }
     if (clipboard_set(actions, rows_clipboard_text(rows)) != TCL_OK) return TCL_ERROR;
   }
@@ -99,15 +118,15 @@ int copy_path_command(row_actions& actions, Tcl_Interp* interp, command_argument
 int open_row(row_actions& actions, const std::string& row) {
   std::string folder;
   if (!row_folder(*actions.table, row, folder))
-    return eval_texts(actions.interp, {"bell", "-displayof", actions.root});
+    return eval_texts(actions.widgets.interp, {"bell", "-displayof", actions.widgets.root});
   const std::string failure = open_in_file_manager(folder, actions.folder_opener);
   if (failure.empty()) {
-    Tcl_ResetResult(actions.interp);
+    Tcl_ResetResult(actions.widgets.interp);
     return TCL_OK;
   }
   if (actions.status != nullptr)
     show_status(*actions.status, "Cannot open " + display_text(folder) + ": " + failure);
-  return eval_texts(actions.interp, {"bell", "-displayof", actions.root});
+  return eval_texts(actions.widgets.interp, {"bell", "-displayof", actions.widgets.root});
 }
 
 namespace {
@@ -179,7 +198,7 @@ std::string rows_clipboard_text(const std::vector<std::vector<std::string>>& row
 }
 
 int install_row_actions(row_actions& actions) {
-  Tcl_Interp* interp = actions.interp;
+  Tcl_Interp* interp = actions.widgets.interp;
   create_command<row_actions, copy_rows_command>(interp, COPY_ROWS_COMMAND, actions);
   create_command<row_actions, row_menu_command>(interp, ROW_MENU_COMMAND, actions);
   create_command<row_actions, copy_path_command>(interp, COPY_PATH_COMMAND, actions);
@@ -187,12 +206,12 @@ int install_row_actions(row_actions& actions) {
   create_command<row_actions, open_row_at_command>(interp, OPEN_ROW_AT_COMMAND, actions);
   create_command<row_actions, open_selected_command>(interp, OPEN_SELECTED_COMMAND, actions);
 
-  const std::string& tree = actions.table->treeview;
+  const std::string& tree = actions.widgets.treeview;
   const std::string row_menu = list_text({ROW_MENU_COMMAND, "%x", "%y", "%X", "%Y"});
   const std::string open_row_at = list_text({OPEN_ROW_AT_COMMAND, "%x", "%y"});
   for (const auto& words : std::initializer_list<std::initializer_list<std::string_view>>{
-           {"bind", actions.root, "<Control-c>", COPY_ROWS_COMMAND},
-           {"bind", actions.root, "<Control-C>", COPY_ROWS_COMMAND},
+           {"bind", actions.widgets.root, "<Control-c>", COPY_ROWS_COMMAND},
+           {"bind", actions.widgets.root, "<Control-C>", COPY_ROWS_COMMAND},
            {"bind", tree, "<Button-3>", row_menu},
            {"menu", actions.row_menu, "-tearoff", "0"},
            {"bind", tree, "<Double-Button-1>", open_row_at},

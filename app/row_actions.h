@@ -12,19 +12,23 @@
 #include "app/results_table.h"
 #include "app/status_line.h"
 #include "app/window_tooltips.h"
+#include "app/window_widgets.h"
 
 // The row actions: the window they act in, the row menu and the row it was
 // opened on.
 struct row_actions {
-  Tcl_Interp* interp = nullptr;
-  std::string root;
+  row_actions(const window_widgets& window, window_tooltips& tip, status_line& line,
+              const results_table& rows)
+      : widgets(window), tooltip(&tip), status(&line), table(&rows) {}
+
+  const window_widgets& widgets;
   std::string row_menu = ".row_menu";
   // The tooltip that every action hides.
-  window_tooltips* tooltip = nullptr;
+  window_tooltips* tooltip;
   // Where a folder that cannot be opened says why.
-  status_line* status = nullptr;
+  status_line* status;
   // The table, and the rows' folders for Open Folder.
-  const results_table* table = nullptr;
+  const results_table* table;
   // The program that opens a folder (open_in_file_manager); tests put a
   // recorder in its place.
   std::string folder_opener = DEFAULT_FOLDER_OPENER;

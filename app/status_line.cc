@@ -28,13 +28,12 @@ void install_status_line(status_line& status) {
   Tk_CreateGenericHandler(on_event, &status);
   // A message longer than the window is wide goes on over more lines
   // rather than past both edges of the centred label.
-  if (!status.width_widget.empty()) {
-    const tcl_ref result(Tcl_GetObjResult(status.interp));
-    std::string wrap = "+";
-    wrap += list_text({status.first_label, "configure", "-wraplength", "%w"});
-    eval_texts(status.interp, {"bind", status.width_widget, "<Configure>", wrap});
-    Tcl_SetObjResult(status.interp, result.get());
-  }
+  const window_widgets& w = status.widgets;
+  const tcl_ref result(Tcl_GetObjResult(w.interp));
+  std::string wrap = "+";
+  wrap += list_text({w.total_file_count_label, "configure", "-wraplength", "%w"});
+  eval_texts(w.interp, {"bind", w.table_frame, "<Configure>", wrap});
+  Tcl_SetObjResult(w.interp, result.get());
 }
 
 void remove_status_line(status_line& status) {
@@ -42,25 +41,25 @@ void remove_status_line(status_line& status) {
 }
 
 void show_status(status_line& status, std::string_view text) {
-  Tcl_Interp* interp = status.interp;
+  Tcl_Interp* interp = status.widgets.interp;
   const tcl_ref result(Tcl_GetObjResult(interp));
   if (!status.shown) {
-    status.kept_first = label_text(interp, status.first_label);
-    status.kept_second = label_text(interp, status.second_label);
+    status.kept_first = label_text(interp, status.widgets.total_file_count_label);
+    status.kept_second = label_text(interp, status.widgets.total_size_label);
     status.shown = true;
   }
-  set_label(interp, status.first_label, tcl_ref(text_obj(text)).get());
-  set_label(interp, status.second_label, tcl_ref(text_obj("")).get());
+  set_label(interp, status.widgets.total_file_count_label, tcl_ref(text_obj(text)).get());
+  set_label(interp, status.widgets.total_size_label, tcl_ref(text_obj("")).get());
   Tcl_SetObjResult(interp, result.get());
 }
 
 void put_back_totals(status_line& status) {
   if (!status.shown) return;
   status.shown = false;
-  Tcl_Interp* interp = status.interp;
+  Tcl_Interp* interp = status.widgets.interp;
   const tcl_ref result(Tcl_GetObjResult(interp));
-  set_label(interp, status.first_label, status.kept_first.get());
-  set_label(interp, status.second_label, status.kept_second.get());
+  set_label(interp, status.widgets.total_file_count_label, status.kept_first.get());
+  set_label(interp, status.widgets.total_size_label, status.kept_second.get());
   status.kept_first = {};
   status.kept_second = {};
   Tcl_SetObjResult(interp, result.get());

@@ -9,15 +9,14 @@
 #include <string_view>
 
 #include "app/tcl_objects.h"
+#include "app/window_widgets.h"
 
 struct status_line {
-  Tcl_Interp* interp = nullptr;
-  // The two total labels: the first shows the message, the second is blank.
-  std::string first_label;
-  std::string second_label;
-  // The widget as wide as the window less its margins (the table's frame):
-  // the message wraps to its width.
-  std::string width_widget;
+  explicit status_line(const window_widgets& window) : widgets(window) {}
+
+  // The window; of its two total labels, the first shows the message and
+  // the second is blank.
+  const window_widgets& widgets;
   // While a message shows: the labels' texts it took the place of.
   bool shown = false;
   tcl_ref kept_first;

@@ -4,7 +4,10 @@
 #include <tk.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/path_text.h"
 #include "app/tcl_boundary.h"
@@ -59,10 +62,11 @@ bool focused_row(table_keys& keys, std::string& row) {
 
 // The first or the last top-level row, or "" when the table is empty.
 bool end_row(table_keys& keys, bool last, std::string& row) {
-  if (eval_texts(keys.interp, {keys.treeview, "children", ""}) != TCL_OK) return false;
-  const tcl_ref rows(Tcl_GetObjResult(keys.interp));
+  if (eval_texts(keys.widgets.interp, {keys.widgets.treeview, "children", ""}) != TCL_OK)
+    return false;
+  const tcl_ref rows(Tcl_GetObjResult(keys.widgets.interp));
   std::vector<std::string> ids;
-  if (!list_texts(keys.interp, rows.get(), ids)) return false;
+  if (!list_texts(keys.widgets.interp, rows.get(), ids)) return false;
   row = ids.empty() ? std::string() : last ? ids.back() : ids.front();
   return true;
 }
@@ -70,9 +74,10 @@ bool end_row(table_keys& keys, bool last, std::string& row) {
 // The rows a page move skips: those that fit in the table below its heading.
 int page_rows(table_keys& keys) {
   long long height = 0;
-  if (!eval_number(keys.interp, {"winfo", "height", keys.treeview}, height)) return 1;
+  if (!eval_number(keys.widgets.interp, {"winfo", "height", keys.widgets.treeview}, height))
+    return 1;
   // One row's height goes to the heading.
-  return static_cast<int>(std::max(1LL, height / std::max(1, keys.row_height) - 1));
+  return static_cast<int>(std::max(1LL, height / std::max(1, keys.widgets.row_height) - 1));
 }
 
 // The row a move goes to from the focused row focus ("" for none).
@@ -95,16 +100,16 @@ bool move_target(table_keys& keys, move how, const std::string& focus, std::stri
 int press_browse_command(table_keys& keys, Tcl_Interp* interp, command_arguments arguments) {
   if (!has_arguments(interp, arguments, 0, nullptr)) return TCL_ERROR;
   hide_tooltip(*keys.tooltip);
-  return eval_texts(interp, {keys.browse_button, "invoke"});
+  return eval_texts(interp, {keys.widgets.browse_button, "invoke"});
 }
 
 // select_all: Ctrl+A selects every row (so that Ctrl+C copies them all).
 int select_all_command(table_keys& keys, Tcl_Interp* interp, command_arguments arguments) {
   if (!has_arguments(interp, arguments, 0, nullptr)) return TCL_ERROR;
   hide_tooltip(*keys.tooltip);
-  if (eval_texts(interp, {keys.treeview, "children", ""}) != TCL_OK) return TCL_ERROR;
+  if (eval_texts(interp, {keys.widgets.treeview, "children", ""}) != TCL_OK) return TCL_ERROR;
   const tcl_ref rows(Tcl_GetObjResult(interp));
-  if (eval_words(interp, {text_obj(keys.treeview), text_obj("selection"), text_obj("set"),
+  if (eval_words(interp, {text_obj(keys.widgets.treeview), text_obj("selection"), text_obj("set"),
                           rows.get()}) != TCL_OK) {
     return TCL_ERROR;
   }
@@ -114,11 +119,12 @@ int select_all_command(table_keys& keys, Tcl_Interp* interp, command_arguments a
 
 // Selects the rows from the anchor to target in display order.
 bool select_range(table_keys& keys, const std::string& anchor, const std::string& target) {
-  if (eval_texts(keys.interp, {keys.treeview, "children", ""}) != TCL_OK) return false;
-  const tcl_ref rows(Tcl_GetObjResult(keys.interp));
+  if (eval_texts(keys.widgets.interp, {keys.widgets.treeview, "children", ""}) != TCL_OK)
+    return false;
+  const tcl_ref rows(Tcl_GetObjResult(keys.widgets.interp));
   int count = 0;
   Tcl_Obj** ids = nullptr;
-  if (Tcl_ListObjGetElements(keys.interp, rows.get(), &count, &ids) != TCL_OK) return false;
+  if (Tcl_ListObjGetElements(keys.widgets.interp, rows.get(), &count, &ids) != TCL_OK) return false;
   int from = -1;
   int to = -1;
   for (int i = 0; i < count && (from < 0 || to < 0); ++i) {
@@ -129,8 +135,8 @@ bool select_range(table_keys& keys, const std::string& anchor, const std::string
   if (from < 0) from = to;
   if (from > to) std::swap(from, to);
   const tcl_ref range(Tcl_NewListObj(to - from + 1, ids + from));
-  return eval_words(keys.interp, {text_obj(keys.treeview), text_obj("selection"), text_obj("set"),
-                                  range.get()}) == TCL_OK;
+  return eval_words(keys.widgets.interp, {text_obj(keys.widgets.treeview), text_obj("selection"),
+                                          text_obj("set"), range.get()}) == TCL_OK;
 }
 
 // move_selection how ?extend?: a navigation key in the table, with Shift
@@ -182,12 +188,10 @@ std::string folded(std::string_view text) {
   return result;
 }
 
-// Whether the last name of the folder of the row with this id, as the row
-// shows it, starts with the folded text.
-bool name_starts_with(const results_table& table, std::string_view id, std::string_view text) {
-  std::size_t row = 0;
-  if (!row_of_id(table, id, row)) return false;
-  const folder_node* folder = table.directory_results[row].folder;
+// Whether the last name of the folder of the row with this index, as the
+// row shows it, starts with the folded text.
+bool name_starts_with(const results_table& table, std::size_t row, std::string_view text) {
+  const folder_node* folder = table.folders[row];
   if (folder == nullptr) return false;
   // Below the top the node holds the name itself; the top holds its path.
   const std::string_view name = folder->parent != nullptr ? folder->name : last_name(folder->name);
@@ -217,31 +221,30 @@ int find_row_command(table_keys& keys, Tcl_Interp* interp, command_arguments arg
   keys.typed += folded(typed);
   hide_tooltip(*keys.tooltip);
 
+  // The table keeps its display order, so a key of a million-row table
+  // reads no row of the tree view.
+  const results_table& table = *keys.table;
+  const std::vector<std::uint32_t>& order = table.order;
   std::string focus;
-  if (!focused_row(keys, focus) || eval_texts(interp, {keys.treeview, "children", ""}) != TCL_OK)
-    return TCL_ERROR;
-  const tcl_ref rows(Tcl_GetObjResult(interp));
-  int count = 0;
-  Tcl_Obj** ids = nullptr;
-  if (Tcl_ListObjGetElements(interp, rows.get(), &count, &ids) != TCL_OK) return TCL_ERROR;
+  if (!focused_row(keys, focus)) return TCL_ERROR;
   // A new text looks from the row after the focused one, a longer one from
   // the row the text found so far.
-  int start = 0;
-  for (int i = 0; i < count; ++i) {
-    if (obj_text(ids[i]) == focus) {
-      start = continuing ? i : i + 1;
-      break;
+  std::size_t start = 0;
+  if (std::size_t focused = 0; row_of_id(table, focus, focused)) {
+    const auto at = std::find(order.begin(), order.end(), focused);
+    if (at != order.end()) {
+      start = static_cast<std::size_t>(at - order.begin()) + (continuing ? 0 : 1);
     }
   }
-  for (int step = 0; step < count; ++step) {
-    const std::string_view id = obj_text(ids[(start + step) % count]);
-    if (!name_starts_with(*keys.table, id, keys.typed)) continue;
-    const std::string target(id);
+  for (std::size_t step = 0; step < order.size(); ++step) {
+    const std::size_t row = order[(start + step) % order.size()];
+    if (!name_starts_with(table, row, keys.typed)) continue;
+    const std::string target = row_id(row, table.id_width);
     std::string ignored;
     keys.anchor_row = target;
-    if (!table_query(*keys.table, {"selection", "set", target}, ignored) ||
-        !table_query(*keys.table, {"focus", target}, ignored) ||
-        !table_query(*keys.table, {"see", target}, ignored))
+    if (!table_query(table, {"selection", "set", target}, ignored) ||
+        !table_query(table, {"focus", target}, ignored) ||
+        !table_query(table, {"see", target}, ignored))
       return TCL_ERROR;
     break;
   }
@@ -252,7 +255,7 @@ int find_row_command(table_keys& keys, Tcl_Interp* interp, command_arguments arg
 }  // namespace
 
 int install_table_keys(table_keys& keys) {
-  Tcl_Interp* interp = keys.interp;
+  Tcl_Interp* interp = keys.widgets.interp;
   create_command<table_keys, press_browse_command>(interp, PRESS_BROWSE_COMMAND, keys);
   create_command<table_keys, move_selection_command>(interp, MOVE_SELECTION_COMMAND, keys);
   create_command<table_keys, select_all_command>(interp, SELECT_ALL_COMMAND, keys);
@@ -262,15 +265,15 @@ int install_table_keys(table_keys& keys) {
   const std::string activate_button = list_text({"ttk::button::activate", "%W"});
   const std::string find_row = list_text({FIND_ROW_COMMAND, "%A", "%s"});
   for (const auto& words : std::initializer_list<std::initializer_list<std::string_view>>{
-           {"bind", keys.browse_button, "<Return>", activate_button},
-           {"bind", keys.browse_button, "<KP_Enter>", activate_button},
-           {"bind", keys.root, "<Control-o>", PRESS_BROWSE_COMMAND},
-           {"bind", keys.root, "<Control-O>", PRESS_BROWSE_COMMAND},
-           {"bind", keys.root, "<Control-a>", SELECT_ALL_COMMAND},
-           {"bind", keys.root, "<Control-A>", SELECT_ALL_COMMAND},
+           {"bind", keys.widgets.browse_button, "<Return>", activate_button},
+           {"bind", keys.widgets.browse_button, "<KP_Enter>", activate_button},
+           {"bind", keys.widgets.root, "<Control-o>", PRESS_BROWSE_COMMAND},
+           {"bind", keys.widgets.root, "<Control-O>", PRESS_BROWSE_COMMAND},
+           {"bind", keys.widgets.root, "<Control-a>", SELECT_ALL_COMMAND},
+           {"bind", keys.widgets.root, "<Control-A>", SELECT_ALL_COMMAND},
            // Any key the table binds no other way: the bindings above and
            // below are more specific, so they keep their keys.
-           {"bind", keys.treeview, "<KeyPress>", find_row},
+           {"bind", keys.widgets.treeview, "<KeyPress>", find_row},
        }) {
     if (eval_texts(interp, words) != TCL_OK) return TCL_ERROR;
   }
@@ -279,9 +282,9 @@ int install_table_keys(table_keys& keys) {
     // <Shift-Up> for <Up>: the same move, extending the selection.
     std::string extend_event = "<Shift-";
     extend_event += event.substr(1);
-    if (eval_texts(interp, {"bind", keys.treeview, key.event,
+    if (eval_texts(interp, {"bind", keys.widgets.treeview, key.event,
                             list_text({MOVE_SELECTION_COMMAND, key.how})}) != TCL_OK ||
-        eval_texts(interp, {"bind", keys.treeview, extend_event,
+        eval_texts(interp, {"bind", keys.widgets.treeview, extend_event,
                             list_text({MOVE_SELECTION_COMMAND, key.how, "extend"})}) != TCL_OK) {
       return TCL_ERROR;
     }

@@ -9,19 +9,19 @@
 
 #include "app/results_table.h"
 #include "app/window_tooltips.h"
+#include "app/window_widgets.h"
 
 // The keyboard of the window: the widgets its keys act on.
 struct table_keys {
-  Tcl_Interp* interp = nullptr;
-  std::string root;
-  std::string browse_button;
-  std::string treeview;
-  // The table's row height in pixels of the display, which sets a page.
-  int row_height = 25;
+  table_keys(const window_widgets& window, window_tooltips& tip, const results_table& rows)
+      : widgets(window), tooltip(&tip), table(&rows) {}
+
+  // The window; its table's row height sets a page.
+  const window_widgets& widgets;
   // The tooltip that every key hides.
-  window_tooltips* tooltip = nullptr;
+  window_tooltips* tooltip;
   // The table the keys move in.
-  const results_table* table = nullptr;
+  const results_table* table;
   // The row a Shift move extends the selection from.
   std::string anchor_row;
   // Typing in the table finds a row by its folder's name: the text typed so

@@ -54,13 +54,14 @@ void create_command(Tcl_Interp* interp, const char* name, part& target) {
 bool has_arguments(Tcl_Interp* interp, command_arguments arguments, std::size_t count,
                    const char* usage);
 
-// An idle or timer callback for part, which has a member interp. It has no
-// caller to report to: the interpreter's result stays as the interrupted
-// code left it, and anything thrown becomes one line on standard error.
+// An idle or timer callback for part, whose widgets (window_widgets) give
+// the interpreter. It has no caller to report to: the interpreter's result
+// stays as the interrupted code left it, and anything thrown becomes one
+// line on standard error.
 template <typename part, void (*body)(part&)>
 void callback_entry(ClientData data) noexcept {
   auto& target = *static_cast<part*>(data);
-  Tcl_Interp* interp = target.interp;
+  Tcl_Interp* interp = target.widgets.interp;
   Tcl_Obj* const kept = Tcl_GetObjResult(interp);
   Tcl_IncrRefCount(kept);
   try {

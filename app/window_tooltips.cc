@@ -44,10 +44,10 @@ constexpr column_note HEADING_NOTES[] = {
 
 // The row's three cells, or false when the row is gone or a query failed.
 bool row_cells(window_tooltips& tooltip, std::vector<std::string>& cells) {
-  Tcl_Interp* interp = tooltip.interp;
-  if (eval_texts(interp, {tooltip.treeview, "exists", tooltip.target}) != TCL_OK ||
+  Tcl_Interp* interp = tooltip.widgets.interp;
+  if (eval_texts(interp, {tooltip.widgets.treeview, "exists", tooltip.target}) != TCL_OK ||
       result_text(interp) != "1" ||
-      eval_texts(interp, {tooltip.treeview, "item", tooltip.target, "-values"}) != TCL_OK) {
+      eval_texts(interp, {tooltip.widgets.treeview, "item", tooltip.target, "-values"}) != TCL_OK) {
     return false;
   }
   const tcl_ref values(Tcl_GetObjResult(interp));
@@ -89,9 +89,9 @@ bool spot_text(window_tooltips& tooltip, std::string& text) {
 // screen, above the pointer when there is no room below it.
 std::string tooltip_position(const window_tooltips& tooltip, long long width, long long height,
                              long long screen_width, long long screen_height) {
-  const long long margin = scaled(tooltip.scale, SCREEN_MARGIN);
-  long long x = tooltip.pointer_x + scaled(tooltip.scale, POINTER_OFFSET_X);
-  long long y = tooltip.pointer_y + scaled(tooltip.scale, POINTER_OFFSET_Y);
+  const long long margin = scaled(tooltip.widgets.scale, SCREEN_MARGIN);
+  long long x = tooltip.pointer_x + scaled(tooltip.widgets.scale, POINTER_OFFSET_X);
+  long long y = tooltip.pointer_y + scaled(tooltip.widgets.scale, POINTER_OFFSET_Y);
   x = std::max(0LL, std::min(x, screen_width - width - margin));
   if (y + height + margin > screen_height) y = std::max(0LL, tooltip.pointer_y - height - margin);
   std::string position = "+";
@@ -105,7 +105,7 @@ std::string tooltip_position(const window_tooltips& tooltip, long long width, lo
 // show leaves the tooltip hidden.
 void show_tooltip(window_tooltips& tooltip) {
   tooltip.timer = nullptr;
-  Tcl_Interp* interp = tooltip.interp;
+  Tcl_Interp* interp = tooltip.widgets.interp;
   std::string text;
   if (!spot_text(tooltip, text) ||
       eval_texts(interp, {tooltip.label, "configure", "-text", text}) != TCL_OK) {
@@ -134,8 +134,8 @@ void show_tooltip(window_tooltips& tooltip) {
 // a heading, by its column id, or none.
 int spot_at(window_tooltips& tooltip, Tcl_Obj* x, Tcl_Obj* y, window_tooltips::spot& kind,
             std::string& name) {
-  Tcl_Interp* interp = tooltip.interp;
-  const tcl_ref tree(text_obj(tooltip.treeview));
+  Tcl_Interp* interp = tooltip.widgets.interp;
+  const tcl_ref tree(text_obj(tooltip.widgets.treeview));
   kind = window_tooltips::spot::none;
   name.clear();
   if (eval_words(interp, {tree.get(), text_obj("identify"), text_obj("region"), x, y}) != TCL_OK)
@@ -265,23 +265,24 @@ void cancel_tooltip(window_tooltips& tooltip) {
 
 void hide_tooltip(window_tooltips& tooltip) {
   cancel_tooltip(tooltip);
-  Tcl_Interp* interp = tooltip.interp;
+  Tcl_Interp* interp = tooltip.widgets.interp;
   const tcl_ref result(Tcl_GetObjResult(interp));
   eval_texts(interp, {"wm", "withdraw", tooltip.toplevel});
   Tcl_SetObjResult(interp, result.get());
 }
 
 int install_tooltips(window_tooltips& tooltip, std::initializer_list<std::string_view> widgets) {
-  Tcl_Interp* interp = tooltip.interp;
+  Tcl_Interp* interp = tooltip.widgets.interp;
   create_command<window_tooltips, motion_command>(interp, MOTION_COMMAND, tooltip);
   create_command<window_tooltips, hide_command>(interp, HIDE_COMMAND, tooltip);
   create_command<window_tooltips, widget_motion_command>(interp, WIDGET_MOTION_COMMAND, tooltip);
   long long screen_width = 0;
-  if (!eval_number(interp, {"winfo", "screenwidth", tooltip.root}, screen_width)) return TCL_ERROR;
-  const std::string wrap_length =
-      decimal_text(std::max(1LL, screen_width - 2LL * scaled(tooltip.scale, SCREEN_MARGIN)));
-  const std::string pad_x = decimal_text(scaled(tooltip.scale, 4));
-  const std::string pad_y = decimal_text(scaled(tooltip.scale, 2));
+  if (!eval_number(interp, {"winfo", "screenwidth", tooltip.widgets.root}, screen_width))
+    return TCL_ERROR;
+  const std::string wrap_length = decimal_text(
+      std::max(1LL, screen_width - 2LL * scaled(tooltip.widgets.scale, SCREEN_MARGIN)));
+  const std::string pad_x = decimal_text(scaled(tooltip.widgets.scale, 4));
+  const std::string pad_y = decimal_text(scaled(tooltip.widgets.scale, 2));
   const std::string hide_script = HIDE_COMMAND;
   const std::string motion_script = list_text({MOTION_COMMAND, "%x", "%y", "%X", "%Y"});
   for (const auto& words : std::initializer_list<std::initializer_list<std::string_view>>{
@@ -292,11 +293,11 @@ int install_tooltips(window_tooltips& tooltip, std::initializer_list<std::string
             "-background", TOOLTIP_BACKGROUND, "-foreground", TOOLTIP_FOREGROUND, "-padx", pad_x,
             "-pady", pad_y, "-wraplength", wrap_length},
            {"pack", tooltip.label, "-padx", "1", "-pady", "1"},
-           {"bind", tooltip.treeview, "<Motion>", motion_script},
-           {"bind", tooltip.treeview, "<Leave>", hide_script},
-           {"bind", tooltip.treeview, "<ButtonPress>", hide_script},
-           {"bind", tooltip.treeview, "<MouseWheel>", hide_script},
-           {"bind", tooltip.root, "<KeyPress>", hide_script},
+           {"bind", tooltip.widgets.treeview, "<Motion>", motion_script},
+           {"bind", tooltip.widgets.treeview, "<Leave>", hide_script},
+           {"bind", tooltip.widgets.treeview, "<ButtonPress>", hide_script},
+           {"bind", tooltip.widgets.treeview, "<MouseWheel>", hide_script},
+           {"bind", tooltip.widgets.root, "<KeyPress>", hide_script},
        }) {
     if (eval_texts(interp, words) != TCL_OK) return TCL_ERROR;
   }

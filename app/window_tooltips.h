@@ -13,6 +13,7 @@
 
 #include "analysis/folder_scan.h"
 #include "app/results_table.h"
+#include "app/window_widgets.h"
 
 // How long the pointer rests on a row before its tooltip shows.
 inline constexpr int TOOLTIP_DELAY_MS = 500;
@@ -26,17 +27,16 @@ struct window_tooltips {
   // What the pointer rests on.
   enum class spot { none, row, heading, widget };
 
-  Tcl_Interp* interp = nullptr;
-  // The window whose keys hide the tooltip, and the table it explains.
-  std::string root;
-  std::string treeview;
+  window_tooltips(const window_widgets& window, const results_table& rows)
+      : widgets(window), table(&rows) {}
+
+  // The window (its keys hide the tooltip) and its table.
+  const window_widgets& widgets;
   // The tooltip's own widgets: a toplevel holding one label.
   std::string toplevel = ".row_tooltip";
   std::string label = ".row_tooltip.tooltip_label";
   // The table whose rows it explains, for their subtree totals.
   const results_table* table = nullptr;
-  // Pixels of the display per layout pixel (layout_scale).
-  double scale = 1.0;
   // Widgets that explain themselves, by path name, with their tooltip text;
   // a widget that is not here, or has an empty text, shows no tooltip.
   std::map<std::string, std::string, std::less<>> widget_texts;

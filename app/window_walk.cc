@@ -62,12 +62,12 @@ void unlock_input(window_walk& walk) {
   Tk_RestrictEvents(walk.kept_restrict, walk.kept_restrict_data, &walk.kept_restrict_data);
   walk.kept_restrict = nullptr;
   walk.kept_restrict_data = nullptr;
-  Tcl_Interp* interp = walk.interp;
-  eval_texts(interp, {walk.browse_button, "state", "!disabled"});
+  Tcl_Interp* interp = walk.widgets.interp;
+  eval_texts(interp, {walk.widgets.browse_button, "state", "!disabled"});
   std::size_t index = 0;
   for (const char* column : COLUMN_IDS) {
     if (index < walk.heading_commands.size()) {
-      eval_words(interp, {text_obj(walk.treeview), text_obj("heading"), text_obj(column),
+      eval_words(interp, {text_obj(walk.widgets.treeview), text_obj("heading"), text_obj(column),
                           text_obj("-command"), walk.heading_commands[index].get()});
     }
     ++index;
@@ -82,12 +82,12 @@ void lock_input(window_walk& walk) {
   if (walk.input_locked) return;  // still locked from the walk before
   walk.input_locked = true;
   walk.kept_restrict = Tk_RestrictEvents(drop_input, &walk, &walk.kept_restrict_data);
-  Tcl_Interp* interp = walk.interp;
-  eval_texts(interp, {walk.browse_button, "state", "disabled"});
+  Tcl_Interp* interp = walk.widgets.interp;
+  eval_texts(interp, {walk.widgets.browse_button, "state", "disabled"});
   for (const char* column : COLUMN_IDS) {
-    eval_texts(interp, {walk.treeview, "heading", column, "-command"});
+    eval_texts(interp, {walk.widgets.treeview, "heading", column, "-command"});
     walk.heading_commands.emplace_back(Tcl_GetObjResult(interp));
-    eval_texts(interp, {walk.treeview, "heading", column, "-command", ""});
+    eval_texts(interp, {walk.widgets.treeview, "heading", column, "-command", ""});
   }
   Tcl_ResetResult(interp);
 }
@@ -188,9 +188,9 @@ void serve_walk(running_walk& job) {
 void show_progress(window_walk& walk) {
   walk.progress_timer = nullptr;
   if (!walk.walking) return;
-  eval_texts(walk.interp,
-             {walk.progress_label, "configure", "-text", walk_progress_text(walk.progress.read())});
-  Tcl_ResetResult(walk.interp);
+  eval_texts(walk.widgets.interp, {walk.widgets.total_size_label, "configure", "-text",
+                                   walk_progress_text(walk.progress.read())});
+  Tcl_ResetResult(walk.widgets.interp);
   walk.progress_timer =
       Tcl_CreateTimerHandler(WALK_PROGRESS_MS, callback_entry<window_walk, show_progress>, &walk);
 }

@@ -13,6 +13,7 @@
 
 #include "analysis/folder_scan.h"
 #include "app/tcl_objects.h"
+#include "app/window_widgets.h"
 
 // How the Browse action walks a folder (with the walk's progress and cancel
 // flag in options); tests put a failing or held walk in its place.
@@ -29,12 +30,12 @@ struct window_walk {
   // lines), and the timer that shows it.
   scan_progress progress;
   Tcl_TimerToken progress_timer = nullptr;
-  Tcl_Interp* interp = nullptr;
-  // The widgets whose commands the input lock takes away meanwhile.
-  std::string browse_button;
-  std::string treeview;
-  // The label that shows the walk's progress meanwhile.
-  std::string progress_label;
+  explicit window_walk(const window_widgets& window) : widgets(window) {}
+
+  // The window: the input lock takes away the commands of its button and
+  // its headings meanwhile, and its total size label shows the walk's
+  // progress.
+  const window_widgets& widgets;
   // While the input of a walk is being dropped: the heading commands and
   // the event filter to restore.
   std::vector<tcl_ref> heading_commands;
@@ -67,7 +68,7 @@ std::string walk_progress_text(const scan_progress_counts& counts);
 // Runs scan on folder on a thread of its own and serves the window until
 // the scan ends: the window repaints, moves, resizes, answers the window
 // system and takes a close request; timers and idle callbacks run as in any
-// event loop. Every WALK_PROGRESS_MS walk.progress_label shows
+// event loop. Every WALK_PROGRESS_MS walk.widgets.total_size_label shows
 // walk_progress_text. Escape cancels the walk (the scan's cancel flag);
 // every other input event (keys, clicks, the wheel) is dropped, the
 // Browse button is disabled and the headings have no command, from the

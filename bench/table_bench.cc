@@ -92,21 +92,23 @@ void run_populate(long rows, bool sort) {
   Tcl_Eval(interp, "update");
   std::printf("%-24s %8s %8s %8s %8s %8s %8s\n", "sort (s)", "order", "reorder", "arrow", "repaint",
               "wall", "cpu");
-  for (const char* column : COLUMN_IDS) {
+  for (std::size_t index = 0; index < COLUMN_COUNT; ++index) {
+    const auto col = static_cast<table_column>(index);
+    const char* const id = COLUMN_IDS[index];
     for (const bool reverse : {false, true}) {
       // The steps of sort_column, with the repaint the event loop does next.
       stopwatch watch;
       const stopwatch total = watch;
-      std::vector<std::uint32_t> order = sorted_order(window->table, column, reverse);
+      std::vector<std::uint32_t> order = sorted_order(window->table, col, reverse);
       const double order_time = watch.lap().wall;
       if (show_order(window->table, std::move(order)) != TCL_OK) fail(interp);
       const double reorder_time = watch.lap().wall;
-      if (show_sort_arrow(window->table, column, reverse) != TCL_OK) fail(interp);
+      if (show_sort_arrow(window->table, col, reverse) != TCL_OK) fail(interp);
       const double arrow_time = watch.lap().wall;
       if (Tcl_Eval(interp, "update idletasks") != TCL_OK) fail(interp);
       const double repaint_time = watch.lap().wall;
       const timing all_steps = total.elapsed();
-      const std::string label = std::string(column) + (reverse ? " desc" : " asc");
+      const std::string label = std::string(id) + (reverse ? " desc" : " asc");
       std::printf("%-24s %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f\n", label.c_str(), order_time,
                   reorder_time, arrow_time, repaint_time, all_steps.wall, all_steps.cpu);
     }

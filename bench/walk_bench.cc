@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
       check(interp, populate_treeview(window->table));
       check(interp, eval_texts(interp, {"update", "idletasks"}));
     });
-    rows = window->table.directory_results.size();
+    rows = window->table.order.size();
     threaded_wall.push_back(threaded.wall);
     threaded_cpu.push_back(threaded.cpu);
     blocking_wall.push_back(blocking.wall);

@@ -1,5 +1,5 @@
 // browse_window [--scaling S] [--sort COLUMN]... [--hover ROW] [--hover-heading COLUMN]
-//               [--hover-totals] [--walk-delay SECONDS] FOLDER [GEOMETRY]
+//               [--hover-totals] [--walk-delay SECONDS] [--quit] FOLDER [GEOMETRY]
 //
 // Opens the main window, presses "Browse Folder" with the directory chooser
 // answering FOLDER, and runs the event loop until the window is closed. For
@@ -18,6 +18,10 @@
 //                  after the window shows, from the event loop, as a person
 //                  would press it, and the walk prints "walk started" on
 //                  standard output as it begins.
+//   --quit         once the rows are shown (and sorted), prints the seconds
+//                  from the press to the window drawn ("browse: S s") and
+//                  those of the walk alone ("walk: S s"), and exits, for a
+//                  benchmark that measures the Browse.
 // GEOMETRY (such as 800x600+0+0) is requested after start-up.
 #include <tcl.h>
 #include <tk.h>
@@ -25,6 +29,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -125,7 +130,7 @@ void hover_row(ClientData data) {
 int usage(const char* program) {
   std::fprintf(stderr,
                "usage: %s [--scaling S] [--sort COLUMN]... [--hover ROW] [--hover-heading COLUMN] "
-               "[--hover-totals] [--walk-delay SECONDS] FOLDER [GEOMETRY]\n",
+               "[--hover-totals] [--walk-delay SECONDS] [--quit] FOLDER [GEOMETRY]\n",
                program);
   return 2;
 }
@@ -138,12 +143,15 @@ int main(int argc, char** argv) {
   int hover = -1;
   std::string hover_heading;
   bool hover_totals = false;
+  bool quit = false;
   int walk_delay = 0;
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--hover-totals") {
       hover_totals = true;
+    } else if (arg == "--quit") {
+      quit = true;
     } else if ((arg == "--scaling" || arg == "--sort" || arg == "--hover" ||
                 arg == "--hover-heading" || arg == "--walk-delay") &&
                i + 1 < argc) {
@@ -188,6 +196,19 @@ int main(int argc, char** argv) {
       return scan_folder(folder, results, options);
     };
   }
+  // The walk's own time, measured on its thread (read after it ended).
+  auto walk_seconds = std::make_shared<double>(0);
+  if (quit && walk_delay == 0) {
+    window->scan = [walk_seconds](const std::string& folder, folder_row_list& results,
+                                  const scan_options& options) {
+      const auto start = std::chrono::steady_clock::now();
+      const scan_totals totals = scan_folder(folder, results, options);
+      *walk_seconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      return totals;
+    };
+  }
+  const auto pressed = std::chrono::steady_clock::now();
   // The folder is handed over as a value, never as script text.
   Tcl_SetVar2Ex(interp, "chosen_folder", nullptr, text_obj(positional[0]), TCL_GLOBAL_ONLY);
   if (Tcl_Eval(interp, "proc tk_chooseDirectory {args} {return $::chosen_folder}") != TCL_OK ||
@@ -205,6 +226,15 @@ int main(int argc, char** argv) {
                    Tcl_GetStringResult(interp));
       return 1;
     }
+  }
+  if (quit) {
+    if (eval_texts(interp, {"update"}) != TCL_OK) {
+      std::fprintf(stderr, "browse_window: %s\n", Tcl_GetStringResult(interp));
+      return 1;
+    }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - pressed;
+    std::printf("browse: %.3f s\nwalk: %.3f s\n", took.count(), *walk_seconds);
+    return 0;
   }
   hover_request request{window, hover, hover_heading, hover_totals};
   if (hover >= 0 || !hover_heading.empty() || hover_totals) {
