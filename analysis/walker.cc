@@ -57,6 +57,8 @@ void walker::walk_handed(walk_task task) {
 
 void walker::walk_stack() {
   while (!frames_.empty()) {
+    assert(held_ == frames_.open_count() + (spare_.is_open() ? 1 : 0) &&
+           "a walker holds its open frames and its spare, no other descriptor, between folders");
     stop_if_cancelled();
     if (pool_ != nullptr && pool_->has_idle_walker() && hand_over_due()) {
       offer_work();
@@ -101,7 +103,8 @@ folder_handle walker::open_making_room(walk_step step, const char* name, std::si
                                        opener&& open) {
   if (holds_all_it_may()) {
     close_finished_kept_frames();
-    if (frames_.close_shallowest(source, hand_over_frame(), false)) {
+    if (frames_.close_shallowest(frame_stack::opening_from(source), kept_frame(),
+                                 frame_stack::bottom_frame::stays_open)) {
       closed();
     } else if (spare_.is_open()) {
       spare_.close();  // rather than go beyond this walker's share
@@ -139,8 +142,10 @@ void walker::fail_scan(const char* what, const folder_node* folder,
 // free one.
 bool walker::make_room(std::size_t source) {
   close_finished_kept_frames();
-  if (frames_.close_shallowest(source, hand_over_frame(), false) ||
-      frames_.close_shallowest(source, hand_over_frame(), true)) {
+  if (frames_.close_shallowest(frame_stack::opening_from(source), kept_frame(),
+                               frame_stack::bottom_frame::stays_open) ||
+      frames_.close_shallowest(frame_stack::opening_from(source), kept_frame(),
+                               frame_stack::bottom_frame::may_close)) {
     closed();
     held_limit_ = std::max(WALKER_FOLDER_FLOOR, held_);  // make do with those open now
     return true;

@@ -56,8 +56,10 @@ class walker {
   bool climb_by_parents(folder_handle& route, std::size_t route_index, folder_error& error);
   bool open_by_names(std::size_t anchor, folder_error& error);
   void close_finished_kept_frames();
-  std::size_t hand_over_frame() const {
-    return pool_ == nullptr ? NO_FRAME : frames_.shallowest_pending();
+  // The frame kept open to hand work over from, when there is a pool.
+  frame_stack::kept_for_hand_over kept_frame() const {
+    return frame_stack::kept_for_hand_over(pool_ == nullptr ? NO_FRAME
+                                                            : frames_.shallowest_pending());
   }
   // The descriptors this walker holds against its share of the budget: its
   // open frames, its spare and what it is opening or climbing with.
