@@ -73,7 +73,7 @@ scan_totals scan_in_parallel(const std::string& folder_path, folder_row_list& ro
   }
   std::vector<folder_row> walked = pool.collect();
   for (std::size_t i = 1; i < names.size(); ++i) {
-    rows.append({}, names[i]);
+    rows.keep_names(names[i]);
   }
   rows.append(std::move(walked), names[0]);
   scan_totals sum;
@@ -101,6 +101,10 @@ void folder_row_list::append(std::vector<folder_row>&& rows,
   } else {
     rows_.insert(rows_.end(), rows.begin(), rows.end());
   }
+}
+
+void folder_row_list::keep_names(std::shared_ptr<const folder_names> names) {
+  names_.push_back(std::move(names));
 }
 
 // A walk mostly waits for the disk when the cache is cold, and more folders

@@ -45,6 +45,11 @@ class folder_row_list {
   // which the list keeps as long as it holds rows.
   void append(std::vector<folder_row>&& rows, std::shared_ptr<const folder_names> names);
 
+  // For the scan: keeps names as long as the list holds rows, though no row
+  // is one of its nodes: a row's path may lead through the nodes of another
+  // walker's store (the folders that walker handed over).
+  void keep_names(std::shared_ptr<const folder_names> names);
+
   friend bool operator==(const folder_row_list& a, const folder_row_list& b) {
     return a.rows_ == b.rows_;
   }
