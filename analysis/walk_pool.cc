@@ -28,6 +28,8 @@ void work_pool::fail(std::exception_ptr failure) {
   tasks_.clear();
   jobs_.clear();
   finished_ = true;
+  stopped_.store(true, std::memory_order_relaxed);
+  observe(walk_step::fail);
   wake_.notify_all();
 }
 

@@ -73,11 +73,18 @@ class work_pool {
     return segments_.begin();
   }
 
-  // The number of walkers that actually run.
+  // The number of walkers that actually run. Called before walker 0 (the
+  // one that walks the top) serves: serving ends when this many are idle,
+  // so a count above the walkers that run would never be reached, and one
+  // below would end serving while a walker still walks.
   void set_walker_count(unsigned walker_count) EXCLUDES(mutex_) {
     const walk_lock lock(mutex_);
     walker_count_ = walker_count;
   }
+
+  // True once a walker has failed (fail()): every walker stops at its next
+  // folder, as at a cancel. Read at every folder, without the lock.
+  bool stopped() const { return stopped_.load(std::memory_order_relaxed); }
 
   // True when a walker waits for work that nobody has handed it yet; read
   // often, without the lock.
@@ -159,6 +166,15 @@ class work_pool {
         lock.lock();
         continue;
       }
+      // Why serving ends here: work appears only as a task or a shared
+      // sizing, and only a walker that walks (not counted in idle_) makes
+      // either. Once every walker is idle, under the lock, with no task and
+      // no batch left (both just looked at), none walks, so no work can
+      // appear any more: the last one in marks the pool finished and wakes
+      // the others, who return. Until then a walker still walks and may
+      // hand work over, so an idle one waits. (walker 0 starts walking the
+      // top before it serves, so the count cannot be reached before the top
+      // is walked.)
       ++idle_;
       if (idle_ == walker_count_) {
         finished_ = true;
@@ -174,7 +190,9 @@ class work_pool {
     }
   }
 
-  // Stops every walker after a failure and keeps the first.
+  // Stops every walker after a failure and keeps the first: the tasks not
+  // taken and the shared sizings are dropped, the idle walkers return, and
+  // the walking ones stop at their next folder (stopped()).
   void fail(std::exception_ptr failure) EXCLUDES(mutex_);
 
   // After every walker has stopped: rethrows the failure, or gives the rows
@@ -197,6 +215,10 @@ class work_pool {
   // Set under the lock when a walker waits with no task for it, cleared
   // under the lock when there are tasks for every idle walker; read without.
   std::atomic<bool> idle_walker_{false};
+  // Set under the lock by fail(), never cleared; read at every folder
+  // without the lock, on a cache line of its own, which stays shared by
+  // every core until a failure.
+  alignas(64) std::atomic<bool> stopped_{false};
   // Read and written without the lock; two reports at once may lose one
   // change (see hand_over_ended).
   std::atomic<std::int64_t> hand_over_interval_{HAND_OVER_INTERVAL.count()};

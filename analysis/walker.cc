@@ -81,12 +81,16 @@ void walker::walk_stack() {
   }
 }
 
-// Throws scan_cancelled when the scan's cancel flag is set. The flag is
-// read at every folder, and written once at most, so its cache line stays
-// shared by every core until then.
+// Throws scan_cancelled when the scan's cancel flag is set, and
+// walk_stopped when another walker failed, whose failure the scan throws
+// (walk_pool.h). Both flags are read at every folder, and written once at
+// most, so their cache lines stay shared by every core until then.
 void walker::stop_if_cancelled() const {
   if (cancel_ != nullptr && cancel_->load(std::memory_order_relaxed)) {
     throw scan_cancelled();
+  }
+  if (pool_ != nullptr && pool_->stopped()) {
+    throw walk_stopped();
   }
 }
 

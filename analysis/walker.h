@@ -21,11 +21,16 @@
 #include "analysis/walk_pool.h"
 #include "analysis/walk_results.h"
 
+// Thrown by a walker that stops because another failed; the pool keeps the
+// first failure, which the scan throws, so this one is never seen outside.
+struct walk_stopped {};
+
 class walker {
  public:
   // pool is null for a scan of one walker.
   // The walker counts what it walks into counts, and stops, throwing
-  // scan_cancelled, at the next folder after *cancel (if given) is set.
+  // scan_cancelled, at the next folder after *cancel (if given) is set, and,
+  // throwing walk_stopped, at the next folder after another walker failed.
   walker(work_pool* pool, folder_budget& budget, folder_names& names,
          scan_progress::walker_counters& counts, const std::atomic<bool>* cancel)
       : pool_(pool), budget_(budget), names_(names), counts_(counts), cancel_(cancel) {}

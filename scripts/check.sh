@@ -160,7 +160,7 @@ run_format() {
 # The tests whose outcome a busy scheduler could change: the scan's walkers,
 # hand-overs and shared sizing, the window's walk (its input lock, its
 # repaint), the tooltip's delay, and the settings file's lock.
-STRESS_TESTS='^folder_scan_portable\.(parallel|every_walker|work_handed|a_huge_folder)'\
+STRESS_TESTS='^folder_scan_portable\.(parallel|every_walker|work_handed|a_huge_folder|a_failing_walker)'\
 '|^scan_folder\.(a_folder_swapped|a_chain_is_not_handed)|^huge_folder\.'\
 '|^gui_test\.(labels_.*while_the_scan_runs|failed_scan)'\
 '|^window_input_test\.(.*(walk|scan)|resting_on_a_row)'\

@@ -379,6 +379,7 @@ class open_counter {
       case walk_step::take_work:
       case walk_step::help_sizing:
       case walk_step::share_sizing:
+      case walk_step::fail:
         return false;
     }
     return false;
