@@ -49,9 +49,11 @@ class sizing_job {
   byte_sum total() EXCLUDES(mutex_);
 
  private:
+  // Constant after construction.
   const folder_handle& folder_;
   const folder_listing& listing_;
   const std::size_t batch_count_;
+
   std::vector<byte_sum> sums_;            // one per batch, written by whoever sized it
   std::atomic<std::size_t> next_{0};      // the next batch to take
   std::atomic<std::size_t> finished_{0};  // batches sized

@@ -76,11 +76,13 @@ class walker {
   void offer_work();
   bool split_off(walk_task& task);
 
-  work_pool* pool_;
+  // Constant after construction.
+  work_pool* const pool_;
   folder_budget& budget_;
   folder_names& names_;
   scan_progress::walker_counters& counts_;
-  const std::atomic<bool>* cancel_;
+  const std::atomic<bool>* const cancel_;
+
   std::vector<folder_row>* rows_ = nullptr;
   segment_list::iterator rows_segment_;
   frame_stack frames_;

@@ -12,7 +12,7 @@
 
 #include "analysis/size_text.h"
 #include "app/results_table.h"
-#include "app/subtree_totals.h"
+#include "analysis/subtree_totals.h"
 #include "app/tcl_boundary.h"
 
 namespace {

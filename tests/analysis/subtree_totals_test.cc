@@ -1,5 +1,5 @@
 // Subtree totals against a plain sum over every row below each folder.
-#include "app/subtree_totals.h"
+#include "analysis/subtree_totals.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Subtree totals from the rows' tree of names.
-#include "app/subtree_totals.h"
+#include "analysis/subtree_totals.h"
 
 #include <cstdint>
 #include <unordered_map>
