@@ -1,8 +1,6 @@
 // Scan tests that need POSIX calls: special files, permissions, descriptor
 // limits, and trees changed while the walk is below them. The scenarios every
 // platform shares are in folder_scan_portable_test.cc.
-#include "analysis/folder_scan.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -25,11 +23,12 @@
 #include <vector>
 
 #include "analysis/dir_reader.h"
+#include "analysis/folder_scan.h"
 #include "analysis/size_text.h"
 #include "analysis/walk_hooks.h"
 #include "analysis/walk_sizing.h"
 #include "tests/analysis/held_walkers.h"
-#include "tests/analysis/scan_fixture.h"
+#include "tests/analysis/open_descriptors.h"
 #include "tests/analysis/scan_outcome.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_tree.h"
