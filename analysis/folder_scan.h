@@ -85,7 +85,9 @@ struct scan_options {
 // path text), replaces the contents of directory_results with one entry per
 // folder that directly holds at least one file, and returns the totals.
 // A folder below the top that cannot be listed is skipped with its subtree,
-// and a file that cannot be sized adds 0 bytes but still counts. When the
+// and a file that cannot be sized adds 0 bytes but still counts; the totals
+// say how many of each were left out, with the first paths
+// (scan_totals::left_out). When the
 // tree changes during the walk, a folder that is gone, or is another folder
 // (device and inode differ), when the walk comes to it is skipped with what
 // is left of it: before it is listed, its whole subtree; after, when it was

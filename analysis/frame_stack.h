@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -111,6 +112,12 @@ class frame_stack {
       frames_.pop_back();
     }
     shrunk();
+  }
+
+  // The subfolders the top frame has left to walk.
+  std::span<const folder_node* const> top_pending() const {
+    const walk_frame& top = frames_.back();
+    return std::span<const folder_node* const>(top.subfolders).subspan(top.next);
   }
 
   // Leaves the top frame, closed, with the subfolders it has left: its

@@ -37,7 +37,13 @@ inline constexpr std::chrono::microseconds HAND_OVER_INTERVAL{2000};
 // hand-over after which both walkers had work halves it again.
 inline constexpr std::chrono::microseconds LONGEST_HAND_OVER_INTERVAL{64000};
 
-using segment_list = std::list<std::vector<folder_row>>;
+// The rows of one piece of the walk, in walk order, and what it left out.
+struct walk_segment {
+  std::vector<folder_row> rows;
+  left_out_list left_out;
+};
+
+using segment_list = std::list<walk_segment>;
 
 // A run of sibling subtrees handed from one walker to another: the parent's
 // frame, opened anew, with only the subfolders still to walk, and where
@@ -196,8 +202,8 @@ class work_pool {
   void fail(std::exception_ptr failure) EXCLUDES(mutex_);
 
   // After every walker has stopped: rethrows the failure, or gives the rows
-  // of all segments, in order.
-  std::vector<folder_row> collect() EXCLUDES(mutex_);
+  // of all segments, in order, and what they left out.
+  walk_segment collect() EXCLUDES(mutex_);
 
  private:
   // A shared sizing job with batches left to take, or none.

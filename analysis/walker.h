@@ -20,6 +20,7 @@
 #include "analysis/walk_hooks.h"
 #include "analysis/walk_pool.h"
 #include "analysis/walk_results.h"
+#include "analysis/walk_sizing.h"
 
 // Thrown by a walker that stops because another failed; the pool keeps the
 // first failure, which the scan throws, so this one is never seen outside.
@@ -36,7 +37,8 @@ class walker {
       : pool_(pool), budget_(budget), names_(names), counts_(counts), cancel_(cancel) {}
 
   // Visits the top folder and walks everything below it.
-  void walk_top(const std::string& folder_path, std::vector<folder_row>* rows);
+  // Its rows, and what it leaves out, go to segment.
+  void walk_top(const std::string& folder_path, walk_segment* segment);
 
   // Walks the subtrees of a task handed over by another walker.
   void walk_handed(walk_task task);
@@ -54,7 +56,10 @@ class walker {
   bool make_room(std::size_t source);
   void close_or_keep_as_spare(folder_handle handle);
   void visit(folder_handle folder, const folder_node* node, bool is_top);
-  byte_sum size_files(const folder_handle& folder, std::uint64_t file_count);
+  void leave_out_folder(const folder_node* folder);
+  void leave_out_files(const folder_node* folder, const unsized_files& files);
+  byte_sum size_files(const folder_handle& folder, std::uint64_t file_count,
+                      unsized_files& unsized);
   folder_error list(const folder_handle& folder, const folder_node* node);
   void climb();
   bool find_again(folder_handle& route, std::size_t route_index);
@@ -83,7 +88,7 @@ class walker {
   scan_progress::walker_counters& counts_;
   const std::atomic<bool>* const cancel_;
 
-  std::vector<folder_row>* rows_ = nullptr;
+  walk_segment* segment_ = nullptr;  // where this piece's rows go
   segment_list::iterator rows_segment_;
   frame_stack frames_;
   folder_handle spare_;  // a descriptor to give up when the process has none left
