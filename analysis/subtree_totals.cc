@@ -1,18 +1,61 @@
 // Subtree totals from the rows' tree of names.
 #include "analysis/subtree_totals.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <unordered_map>
 
-std::vector<folder_result> subtree_totals(const folder_row_list& rows) {
-  constexpr std::uint32_t NONE = UINT32_MAX;
+namespace {
+
+constexpr std::uint32_t NONE = UINT32_MAX;
+
+// The largest subfolders of one folder so far, by node place, largest first.
+struct ranking {
+  std::uint32_t count = 0;
+  std::array<std::uint32_t, LARGEST_OF_TOP> places{};
+};
+
+// Ranks below parent the node at place, with totals sums[place]. Places
+// come in walk order, so a tie goes to the one already ranked.
+void offer(ranking& ranked, std::uint32_t place, const std::vector<folder_result>& sums) {
+  const byte_sum size = sums[place].total_size;
+  std::uint32_t at = ranked.count;
+  while (at > 0 && sums[ranked.places[at - 1]].total_size < size) {
+    --at;
+  }
+  if (at >= LARGEST_OF_TOP) {
+    return;
+  }
+  const std::uint32_t end = std::min<std::uint32_t>(ranked.count, LARGEST_OF_TOP - 1);
+  for (std::uint32_t k = end; k > at; --k) {
+    ranked.places[k] = ranked.places[k - 1];
+  }
+  ranked.places[at] = place;
+  ranked.count = std::min<std::uint32_t>(ranked.count + 1, LARGEST_OF_TOP);
+}
+
+}  // namespace
+
+std::span<const ranked_subfolder> largest_subfolders::of_row(std::size_t row) const {
+  const auto found = std::lower_bound(rows_.begin(), rows_.end(), row);
+  if (found == rows_.end() || *found != row) {
+    return {};
+  }
+  const auto k = static_cast<std::size_t>(found - rows_.begin());
+  return std::span<const ranked_subfolder>(ranked_).subspan(first_[k], first_[k + 1] - first_[k]);
+}
+
+std::vector<folder_result> subtree_totals(const folder_row_list& rows,
+                                          largest_subfolders* largest) {
   // Every node from the rows up to their tops, each once, in an order where
   // a node comes after all its ancestors: each row's not yet seen ancestors
   // are added top-down, below the ancestor already seen.
   std::unordered_map<const folder_node*, std::uint32_t> index;
   index.reserve(rows.size());
   std::vector<std::uint32_t> parent;
-  std::vector<std::uint32_t> slot_of_row;  // by row: its node's place
+  std::vector<const folder_node*> node_at;  // by place, kept only to rank subfolders
+  std::vector<std::uint32_t> slot_of_row;   // by row: its node's place
   slot_of_row.reserve(rows.size());
   std::vector<const folder_node*> chain;
   for (const folder_row& row : rows) {
@@ -27,6 +70,9 @@ std::vector<folder_result> subtree_totals(const folder_row_list& rows) {
       const auto at = static_cast<std::uint32_t>(parent.size());
       index.emplace(chain[k], at);
       parent.push_back(above);
+      if (largest != nullptr) {
+        node_at.push_back(chain[k]);
+      }
       above = at;
     }
     // The row's own node: the last one added (or, were it seen before, the
@@ -46,6 +92,45 @@ std::vector<folder_result> subtree_totals(const folder_row_list& rows) {
     folder_result& up = sums[parent[at]];
     up.file_count += sums[at].file_count;
     up.total_size += sums[at].total_size;
+  }
+  if (largest != nullptr) {
+    *largest = {};
+    // The folders ranked: the top (when there is one) and the rows'. Places
+    // come in walk order, each after its parent, so each parent's
+    // subfolders are offered to it in walk order.
+    constexpr std::uint32_t RANKED = NONE - 1;  // ranked, no subfolder yet
+    std::vector<std::uint32_t> ranking_of(parent.size(), NONE);
+    const bool one_top = !parent.empty() && std::count(parent.begin(), parent.end(), NONE) == 1;
+    if (one_top) ranking_of[0] = RANKED;
+    for (const std::uint32_t slot : slot_of_row) ranking_of[slot] = RANKED;
+    std::vector<ranking> rankings;
+    for (std::uint32_t at = 0; at < parent.size(); ++at) {
+      const std::uint32_t up = parent[at];
+      if (up == NONE || ranking_of[up] == NONE) continue;
+      if (ranking_of[up] == RANKED) {
+        ranking_of[up] = static_cast<std::uint32_t>(rankings.size());
+        rankings.emplace_back();
+      }
+      offer(rankings[ranking_of[up]], at, sums);
+    }
+    const auto take = [&](std::uint32_t slot, std::size_t most,
+                          std::vector<ranked_subfolder>& into) {
+      if (ranking_of[slot] >= RANKED) return false;
+      const ranking& ranked = rankings[ranking_of[slot]];
+      for (std::uint32_t k = 0; k < std::min<std::size_t>(ranked.count, most); ++k) {
+        into.push_back({node_at[ranked.places[k]], sums[ranked.places[k]]});
+      }
+      return true;
+    };
+    if (one_top) take(0, LARGEST_OF_TOP, largest->top_);
+    for (std::size_t i = 0; i < slot_of_row.size(); ++i) {
+      const auto first = static_cast<std::uint32_t>(largest->ranked_.size());
+      if (take(slot_of_row[i], LARGEST_OF_ROW, largest->ranked_)) {
+        largest->rows_.push_back(static_cast<std::uint32_t>(i));
+        largest->first_.push_back(first);
+      }
+    }
+    largest->first_.push_back(static_cast<std::uint32_t>(largest->ranked_.size()));
   }
   std::vector<folder_result> totals;
   totals.reserve(rows.size());
