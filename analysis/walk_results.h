@@ -68,7 +68,7 @@ struct left_out_list {
 struct scan_totals {
   std::uint64_t total_file_count = 0;
   byte_sum total_size = 0;
-  left_out_list left_out;
+  left_out_list left_out = {};  // an initializer, so that {files, size} needs none for it
 
   friend bool operator==(const scan_totals&, const scan_totals&) = default;
 };

@@ -11,8 +11,8 @@
 #endif
 
 #include "analysis/size_text.h"
-#include "app/results_table.h"
 #include "analysis/subtree_totals.h"
+#include "app/results_table.h"
 #include "app/tcl_boundary.h"
 
 namespace {
@@ -122,7 +122,7 @@ std::string current_failure() {
 void walk_on_thread(running_walk& job) {
   try {
     job.outcome.totals = (*job.scan)(job.folder, job.outcome.results, job.options);
-    job.outcome.subtree = subtree_totals(job.outcome.results);
+    job.outcome.subtree = subtree_totals(job.outcome.results, &job.outcome.largest);
   } catch (const scan_cancelled&) {
     job.outcome.cancelled = true;
   } catch (...) {
