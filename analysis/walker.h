@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <exception>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -24,7 +25,10 @@
 
 // Thrown by a walker that stops because another failed; the pool keeps the
 // first failure, which the scan throws, so this one is never seen outside.
-struct walk_stopped {};
+class walk_stopped : public std::exception {
+ public:
+  const char* what() const noexcept override { return "walk stopped after another walker failed"; }
+};
 
 class walker {
  public:
