@@ -51,11 +51,11 @@ struct walk_frame {
 //   below took last: frames[i + 1].folder == frames[i].subfolders[next - 1].
 // - No frame shallower than shallowest_pending() has subfolders left to
 //   walk: the shallowest that has is the one work is handed over from.
-// - Closing starts looking at shallowest_open_, which is at least 1 and at
-//   most the number of frames: the frames from 1 to below it, the top one
-//   left out, are closed, but those closing passed over while they were
-//   open, as the frame kept to hand work over from or the one a folder was
-//   being opened from (marked passed_open). (The bottom frame stays open
+// - Closing starts looking at shallowest_open_, at least 1 and at most the
+//   number of frames (when there are any): the frames from 1 to below it,
+//   the top one left out, are closed, but those closing passed over while
+//   they were open, as the frame kept to hand work over from or the one a
+//   folder was being opened from (marked passed_open). (The bottom frame stays open
 //   unless the process runs out of descriptors, so that a closed frame can
 //   be found again from an open one; of the others, the deepest are open.)
 // - A frame closed while it still had subfolders to walk read its identity
