@@ -55,7 +55,8 @@ std::vector<folder_result> subtree_totals(const folder_row_list& rows,
   index.reserve(rows.size());
   std::vector<std::uint32_t> parent;
   std::vector<const folder_node*> node_at;  // by place, kept only to rank subfolders
-  std::vector<std::uint32_t> slot_of_row;   // by row: its node's place
+  if (largest != nullptr) node_at.reserve(rows.size());
+  std::vector<std::uint32_t> slot_of_row;  // by row: its node's place
   slot_of_row.reserve(rows.size());
   std::vector<const folder_node*> chain;
   for (const folder_row& row : rows) {
