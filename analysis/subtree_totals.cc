@@ -37,6 +37,78 @@ void offer(ranking& ranked, std::uint32_t place, const std::vector<folder_result
 
 }  // namespace
 
+// Ranks the subfolders of the top (when the rows have one) and of each
+// row's folder, from the places of the tree subtree_totals made: index (a
+// node's place), parent (a place's parent place), sums (a place's totals)
+// and slot_of_row (a row's place). Kept to a bit per place beside them, so
+// that ranking adds little to the memory subtree totals take: the places
+// to rank are marked in a bitmap, the rankings kept only for folders that
+// have subfolders, and the nodes looked up only for the places ranked.
+void rank_subfolders(const std::unordered_map<const folder_node*, std::uint32_t>& index,
+                     const std::vector<std::uint32_t>& parent,
+                     const std::vector<folder_result>& sums,
+                     const std::vector<std::uint32_t>& slot_of_row, largest_subfolders& largest) {
+  largest = {};
+  // The folders ranked: the top (when there is one) and the rows'. Places
+  // come in walk order, each after its parent, so each parent's subfolders
+  // are offered to it in walk order.
+  std::vector<bool> ranks(parent.size(), false);
+  const bool one_top = !parent.empty() && std::count(parent.begin(), parent.end(), NONE) == 1;
+  if (one_top) ranks[0] = true;
+  for (const std::uint32_t slot : slot_of_row) ranks[slot] = true;
+  std::vector<ranking> rankings;
+  std::unordered_map<std::uint32_t, std::uint32_t> ranking_of;  // by the place ranked
+  std::vector<bool> has_ranking(parent.size(), false);
+  std::uint32_t last_up = NONE;  // siblings mostly come one after the other
+  std::uint32_t last_ranking = 0;
+  for (std::uint32_t at = 0; at < parent.size(); ++at) {
+    const std::uint32_t up = parent[at];
+    if (up == NONE || !ranks[up]) continue;
+    if (up != last_up) {
+      const auto [found, added] =
+          ranking_of.try_emplace(up, static_cast<std::uint32_t>(rankings.size()));
+      if (added) {
+        rankings.emplace_back();
+        has_ranking[up] = true;
+      }
+      last_up = up;
+      last_ranking = found->second;
+    }
+    offer(rankings[last_ranking], at, sums);
+  }
+  // The nodes of the places ranked.
+  std::vector<bool> wanted(parent.size(), false);
+  std::size_t wanted_count = 0;
+  for (const ranking& ranked : rankings) {
+    for (std::uint32_t k = 0; k < ranked.count; ++k) {
+      wanted[ranked.places[k]] = true;
+      ++wanted_count;
+    }
+  }
+  std::unordered_map<std::uint32_t, const folder_node*> node_of;
+  node_of.reserve(wanted_count);
+  for (const auto& [node, place] : index) {
+    if (wanted[place]) node_of.emplace(place, node);
+  }
+  const auto take = [&](std::uint32_t slot, std::size_t most, std::vector<ranked_subfolder>& into) {
+    if (!has_ranking[slot]) return false;
+    const ranking& ranked = rankings[ranking_of.at(slot)];
+    for (std::uint32_t k = 0; k < std::min<std::size_t>(ranked.count, most); ++k) {
+      into.push_back({node_of.at(ranked.places[k]), sums[ranked.places[k]]});
+    }
+    return true;
+  };
+  if (one_top) take(0, LARGEST_OF_TOP, largest.top_);
+  for (std::size_t i = 0; i < slot_of_row.size(); ++i) {
+    const auto first = static_cast<std::uint32_t>(largest.ranked_.size());
+    if (take(slot_of_row[i], LARGEST_OF_ROW, largest.ranked_)) {
+      largest.rows_.push_back(static_cast<std::uint32_t>(i));
+      largest.first_.push_back(first);
+    }
+  }
+  largest.first_.push_back(static_cast<std::uint32_t>(largest.ranked_.size()));
+}
+
 std::span<const ranked_subfolder> largest_subfolders::of_row(std::size_t row) const {
   const auto found = std::lower_bound(rows_.begin(), rows_.end(), row);
   if (found == rows_.end() || *found != row) {
@@ -54,8 +126,6 @@ std::vector<folder_result> subtree_totals(const folder_row_list& rows,
   std::unordered_map<const folder_node*, std::uint32_t> index;
   index.reserve(rows.size());
   std::vector<std::uint32_t> parent;
-  std::vector<const folder_node*> node_at;  // by place, kept only to rank subfolders
-  if (largest != nullptr) node_at.reserve(rows.size());
   std::vector<std::uint32_t> slot_of_row;  // by row: its node's place
   slot_of_row.reserve(rows.size());
   std::vector<const folder_node*> chain;
@@ -71,9 +141,6 @@ std::vector<folder_result> subtree_totals(const folder_row_list& rows,
       const auto at = static_cast<std::uint32_t>(parent.size());
       index.emplace(chain[k], at);
       parent.push_back(above);
-      if (largest != nullptr) {
-        node_at.push_back(chain[k]);
-      }
       above = at;
     }
     // The row's own node: the last one added (or, were it seen before, the
@@ -95,43 +162,7 @@ std::vector<folder_result> subtree_totals(const folder_row_list& rows,
     up.total_size += sums[at].total_size;
   }
   if (largest != nullptr) {
-    *largest = {};
-    // The folders ranked: the top (when there is one) and the rows'. Places
-    // come in walk order, each after its parent, so each parent's
-    // subfolders are offered to it in walk order.
-    constexpr std::uint32_t RANKED = NONE - 1;  // ranked, no subfolder yet
-    std::vector<std::uint32_t> ranking_of(parent.size(), NONE);
-    const bool one_top = !parent.empty() && std::count(parent.begin(), parent.end(), NONE) == 1;
-    if (one_top) ranking_of[0] = RANKED;
-    for (const std::uint32_t slot : slot_of_row) ranking_of[slot] = RANKED;
-    std::vector<ranking> rankings;
-    for (std::uint32_t at = 0; at < parent.size(); ++at) {
-      const std::uint32_t up = parent[at];
-      if (up == NONE || ranking_of[up] == NONE) continue;
-      if (ranking_of[up] == RANKED) {
-        ranking_of[up] = static_cast<std::uint32_t>(rankings.size());
-        rankings.emplace_back();
-      }
-      offer(rankings[ranking_of[up]], at, sums);
-    }
-    const auto take = [&](std::uint32_t slot, std::size_t most,
-                          std::vector<ranked_subfolder>& into) {
-      if (ranking_of[slot] >= RANKED) return false;
-      const ranking& ranked = rankings[ranking_of[slot]];
-      for (std::uint32_t k = 0; k < std::min<std::size_t>(ranked.count, most); ++k) {
-        into.push_back({node_at[ranked.places[k]], sums[ranked.places[k]]});
-      }
-      return true;
-    };
-    if (one_top) take(0, LARGEST_OF_TOP, largest->top_);
-    for (std::size_t i = 0; i < slot_of_row.size(); ++i) {
-      const auto first = static_cast<std::uint32_t>(largest->ranked_.size());
-      if (take(slot_of_row[i], LARGEST_OF_ROW, largest->ranked_)) {
-        largest->rows_.push_back(static_cast<std::uint32_t>(i));
-        largest->first_.push_back(first);
-      }
-    }
-    largest->first_.push_back(static_cast<std::uint32_t>(largest->ranked_.size()));
+    rank_subfolders(index, parent, sums, slot_of_row, *largest);
   }
   std::vector<folder_result> totals;
   totals.reserve(rows.size());

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "analysis/folder_scan.h"
@@ -38,7 +39,11 @@ class largest_subfolders {
   std::span<const ranked_subfolder> of_row(std::size_t row) const;
 
  private:
-  friend std::vector<folder_result> subtree_totals(const folder_row_list&, largest_subfolders*);
+  friend void rank_subfolders(const std::unordered_map<const folder_node*, std::uint32_t>& index,
+                              const std::vector<std::uint32_t>& parent,
+                              const std::vector<folder_result>& sums,
+                              const std::vector<std::uint32_t>& slot_of_row,
+                              largest_subfolders& largest);
   std::vector<ranked_subfolder> top_;
   // Only rows whose folders have subfolders with files are kept, in
   // ascending order, each with the start of its subfolders in ranked_
