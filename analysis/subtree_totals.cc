@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory_resource>
 #include <unordered_map>
 
 namespace {
@@ -44,7 +45,7 @@ void offer(ranking& ranked, std::uint32_t place, const std::vector<folder_result
 // that ranking adds little to the memory subtree totals take: the places
 // to rank are marked in a bitmap, the rankings kept only for folders that
 // have subfolders, and the nodes looked up only for the places ranked.
-void rank_subfolders(const std::unordered_map<const folder_node*, std::uint32_t>& index,
+void rank_subfolders(const std::pmr::unordered_map<const folder_node*, std::uint32_t>& index,
                      const std::vector<std::uint32_t>& parent,
                      const std::vector<folder_result>& sums,
                      const std::vector<std::uint32_t>& slot_of_row, largest_subfolders& largest) {
@@ -123,7 +124,13 @@ std::vector<folder_result> subtree_totals(const folder_row_list& rows,
   // Every node from the rows up to their tops, each once, in an order where
   // a node comes after all its ancestors: each row's not yet seen ancestors
   // are added top-down, below the ancestor already seen.
-  std::unordered_map<const folder_node*, std::uint32_t> index;
+  // The index's nodes come from blocks of their own, given back whole when
+  // it goes: a node at a time from the heap, they would be freed a node at
+  // a time and leave the thread's heap holding their memory whenever
+  // anything made after them (the ranking kept for the window) outlives
+  // them.
+  std::pmr::monotonic_buffer_resource index_memory(rows.size() * 32 + 4096);
+  std::pmr::unordered_map<const folder_node*, std::uint32_t> index(&index_memory);
   index.reserve(rows.size());
   std::vector<std::uint32_t> parent;
   std::vector<std::uint32_t> slot_of_row;  // by row: its node's place

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory_resource>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -39,11 +40,10 @@ class largest_subfolders {
   std::span<const ranked_subfolder> of_row(std::size_t row) const;
 
  private:
-  friend void rank_subfolders(const std::unordered_map<const folder_node*, std::uint32_t>& index,
-                              const std::vector<std::uint32_t>& parent,
-                              const std::vector<folder_result>& sums,
-                              const std::vector<std::uint32_t>& slot_of_row,
-                              largest_subfolders& largest);
+  friend void rank_subfolders(
+      const std::pmr::unordered_map<const folder_node*, std::uint32_t>& index,
+      const std::vector<std::uint32_t>& parent, const std::vector<folder_result>& sums,
+      const std::vector<std::uint32_t>& slot_of_row, largest_subfolders& largest);
   std::vector<ranked_subfolder> top_;
   // Only rows whose folders have subfolders with files are kept, in
   // ascending order, each with the start of its subfolders in ranked_
