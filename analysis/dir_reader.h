@@ -119,7 +119,9 @@ struct listed_entry {
   std::uint32_t name_offset = 0;  // into folder_listing::names
   std::uint32_t name_size = 0;
   entry_kind kind = entry_kind::file;
-  bool size_known = false;  // a reader that learnt the size while listing keeps it
+  // A reader that learnt the size while listing keeps it; one that could
+  // not learn it leaves it to size_of_entry, which says it cannot be read.
+  bool size_known = false;
   std::uint64_t size = 0;
 };
 

@@ -78,9 +78,7 @@ void classify_by_stat(int dir_fd, const char* name, unsigned char type, listed_e
   if (type != DT_LNK) {
     if (::fstatat(dir_fd, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
       entry->kind = entry_kind::file;  // kind unknown: a file that cannot be sized
-      entry->size_known = true;
-      entry->size = 0;
-      return;
+      return;                          // (size_of_entry says so)
     }
     if (S_ISDIR(status.st_mode)) {
       entry->kind = entry_kind::folder;
@@ -95,9 +93,7 @@ void classify_by_stat(int dir_fd, const char* name, unsigned char type, listed_e
   }
   // A symbolic link: what it resolves to decides.
   if (::fstatat(dir_fd, name, &status, 0) != 0) {
-    entry->kind = entry_kind::file;  // a broken link
-    entry->size_known = true;
-    entry->size = 0;
+    entry->kind = entry_kind::file;  // a broken link, which size_of_entry cannot size
     return;
   }
   if (S_ISDIR(status.st_mode)) {

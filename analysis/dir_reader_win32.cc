@@ -220,9 +220,7 @@ bool add_entry(const win32_folder& folder, const WIN32_FIND_DATAW& data, folder_
     // The listing describes the link itself (a file link lists 0 bytes).
     link_target target;
     if (!resolve(joined(folder.path, name, name_length), &target)) {
-      entry.kind = entry_kind::file;  // a broken link
-      entry.size_known = true;
-      entry.size = 0;
+      entry.kind = entry_kind::file;  // a broken link, which size_of_entry cannot size
     } else if (target.is_folder) {
       entry.kind = entry_kind::linked_folder;
     } else {

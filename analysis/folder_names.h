@@ -22,8 +22,16 @@ struct folder_node {
 // platform's separator unless that text already ends with one, and its name.
 void append_path_text(const folder_node* folder, std::string& out);
 
-// The nodes of the folders one walker visits. A node never moves, and lives
-// as long as the store.
+// The nodes of the folders one walker adds: the folders it lists, and their
+// subfolders. Only that walker adds to its store, but other walkers read its
+// nodes too: the subfolders it hands over, and the parents above them, which
+// their rows' path texts and their own nodes' parent chains lead to. That is
+// safe without a lock of the store's own because a node and its name never
+// change once add() has returned them, nor move, and a node reaches another
+// walker only in work handed over through the pool, under the pool's lock,
+// which orders the add before every read. A node lives as long as its store;
+// a store must outlive every row whose path leads through its nodes, of
+// whichever walker (folder_row_list keeps the stores of a scan).
 class folder_names {
  public:
   folder_names() = default;

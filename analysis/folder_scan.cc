@@ -71,12 +71,13 @@ scan_totals scan_in_parallel(const std::string& folder_path, folder_row_list& ro
   for (std::thread& thread : threads) {
     thread.join();
   }
-  std::vector<folder_row> walked = pool.collect();
+  walk_segment walked = pool.collect();
   for (std::size_t i = 1; i < names.size(); ++i) {
-    rows.append({}, names[i]);
+    rows.keep_names(names[i]);
   }
-  rows.append(std::move(walked), names[0]);
+  rows.append(std::move(walked.rows), names[0]);
   scan_totals sum;
+  sum.left_out = std::move(walked.left_out);
   for (const scan_totals& part : totals) {
     sum.total_file_count += part.total_file_count;
     sum.total_size += part.total_size;
@@ -109,6 +110,10 @@ std::vector<std::shared_ptr<const folder_names>> folder_row_list::name_stores() 
   return stores;
 }
 
+void folder_row_list::keep_names(std::shared_ptr<const folder_names> names) {
+  names_.push_back(std::move(names));
+}
+
 // A walk mostly waits for the disk when the cache is cold, and more folders
 // in flight help far beyond the cores there, while a warm walk loses little
 // to a few idle walkers.
@@ -132,8 +137,10 @@ scan_totals scan_folder(const std::string& folder_path, folder_row_list& directo
   folder_budget budget(options.open_folder_budget, 1);
   auto names = std::make_shared<folder_names>();
   walker self(nullptr, budget, *names, progress.of_walker(0), options.cancel);
-  std::vector<folder_row> rows;
-  self.walk_top(folder_path, &rows);
-  directory_results.append(std::move(rows), std::move(names));
-  return self.totals();
+  walk_segment walked;
+  self.walk_top(folder_path, &walked);
+  directory_results.append(std::move(walked.rows), std::move(names));
+  scan_totals totals = self.totals();
+  totals.left_out = std::move(walked.left_out);
+  return totals;
 }

@@ -49,6 +49,11 @@ class folder_row_list {
   // the nodes beyond the list.
   std::vector<std::shared_ptr<const folder_names>> name_stores() const;
 
+  // For the scan: keeps names as long as the list holds rows, though no row
+  // is one of its nodes: a row's path may lead through the nodes of another
+  // walker's store (the folders that walker handed over).
+  void keep_names(std::shared_ptr<const folder_names> names);
+
   friend bool operator==(const folder_row_list& a, const folder_row_list& b) {
     return a.rows_ == b.rows_;
   }
@@ -84,7 +89,9 @@ struct scan_options {
 // path text), replaces the contents of directory_results with one entry per
 // folder that directly holds at least one file, and returns the totals.
 // A folder below the top that cannot be listed is skipped with its subtree,
-// and a file that cannot be sized adds 0 bytes but still counts. When the
+// and a file that cannot be sized adds 0 bytes but still counts; the totals
+// say how many of each were left out, with the first paths
+// (scan_totals::left_out). When the
 // tree changes during the walk, a folder that is gone, or is another folder
 // (device and inode differ), when the walk comes to it is skipped with what
 // is left of it: before it is listed, its whole subtree; after, when it was

@@ -1,6 +1,7 @@
 #include "analysis/frame_stack.h"
 
 #include <cassert>
+#include <cstdio>
 
 void frame_stack::start() {
   frames_.clear();
@@ -37,7 +38,7 @@ std::optional<std::size_t> frame_stack::open_below(std::size_t index) const {
 bool frame_stack::reopen_top(folder_handle& handle, bool unknown_ok) {
   walk_frame& top = frames_.back();
   folder_identity identity;
-  const bool same = top.identity_known
+  const bool same = top.record == identity_record::recorded
                         ? read_folder_identity(handle, &identity) && identity == top.identity
                         : unknown_ok;
   if (!same) {
@@ -49,7 +50,11 @@ bool frame_stack::reopen_top(folder_handle& handle, bool unknown_ok) {
   return true;
 }
 
-bool frame_stack::close_shallowest(std::size_t source, std::size_t kept, bool bottom_too) {
+bool frame_stack::close_shallowest(opening_from opening, kept_for_hand_over kept_frame,
+                                   bottom_frame bottom) {
+  const std::size_t source = opening.index;
+  const std::size_t kept = kept_frame.index;
+  const bool bottom_too = bottom == bottom_frame::may_close;
   if (frames_.size() < (bottom_too ? 2 : 3)) {
     return false;  // the walker's own folder, and mostly the bottom frame, stay open
   }
@@ -59,6 +64,9 @@ bool frame_stack::close_shallowest(std::size_t source, std::size_t kept, bool bo
     i = 0;
   }
   while (i < top && (i == source || i == kept || !frames_[i].handle.is_open())) {
+    if (frames_[i].handle.is_open()) {
+      frames_[i].passed_open = true;
+    }
     ++i;
   }
   shallowest_open_ = i;
@@ -73,8 +81,10 @@ bool frame_stack::close_shallowest(std::size_t source, std::size_t kept, bool bo
   if (i == 0) {
     shallowest_open_ = 1;
   }
-  if (closing.has_pending() && !closing.identity_known) {
-    closing.identity_known = read_folder_identity(closing.handle, &closing.identity);
+  if (closing.has_pending() && closing.record != identity_record::recorded) {
+    closing.record = read_folder_identity(closing.handle, &closing.identity)
+                         ? identity_record::recorded
+                         : identity_record::unreadable;
   }
   closing.handle.close();
   check_invariants();
@@ -113,15 +123,75 @@ void frame_stack::split_off(std::size_t index, walk_frame& task) {
 
 void frame_stack::check_invariants() const {
 #ifndef NDEBUG
-  assert(shallowest_open_ >= 1);
-  assert(shallowest_pending_ <= frames_.size());
+  const std::string broken = broken_invariant();
+  if (!broken.empty()) {
+    std::fprintf(stderr, "frame_stack: %s\n%s", broken.c_str(), describe().c_str());
+  }
+  assert(broken.empty() && "frame_stack's invariants (see frame_stack.h)");
+#endif
+}
+
+std::string frame_stack::broken_invariant() const {
+  const auto at = [](const char* what, std::size_t index) {
+    return std::string(what) + " (frame " + std::to_string(index) + ")";
+  };
+  if (shallowest_open_ < 1 || shallowest_open_ > std::max<std::size_t>(frames_.size(), 1)) {
+    return "closing starts outside the frames";
+  }
+  if (shallowest_pending_ > frames_.size()) {
+    return "handing over starts outside the frames";
+  }
   for (std::size_t i = 0; i < frames_.size(); ++i) {
     const walk_frame& frame = frames_[i];
-    assert(frame.next <= frame.subfolders.size());
-    assert(i >= shallowest_pending_ || !frame.has_pending());
-    if (i + 1 < frames_.size()) {
-      assert(frame.next >= 1 && frames_[i + 1].folder == frame.subfolders[frame.next - 1]);
+    if (frame.next > frame.subfolders.size()) {
+      return at("a frame walked past its subfolders", i);
+    }
+    if (i + 1 < frames_.size() &&
+        (frame.next < 1 || frames_[i + 1].folder != frame.subfolders[frame.next - 1])) {
+      return at("a frame is not the folder its frame below took last", i + 1);
+    }
+    if (i < shallowest_pending_ && frame.has_pending()) {
+      return at("a frame below where work is handed over from has subfolders left", i);
+    }
+    if (i >= 1 && i < shallowest_open_ && i + 1 < frames_.size() && frame.handle.is_open() &&
+        !frame.passed_open) {
+      return at("a frame below where closing starts is open, and was not passed over open", i);
+    }
+    if (!frame.handle.is_open() && frame.has_pending() &&
+        frame.record == identity_record::not_read) {
+      return at("a frame closed with subfolders left did not read its identity", i);
     }
   }
-#endif
+  return {};
+}
+
+std::string frame_stack::describe() const {
+  std::string text = "frames: " + std::to_string(frames_.size()) + ", closing starts at " +
+                     std::to_string(shallowest_open_) + ", work is handed over from " +
+                     std::to_string(shallowest_pending_) + "\n";
+  for (std::size_t i = 0; i < frames_.size(); ++i) {
+    const walk_frame& frame = frames_[i];
+    text += "  " + std::to_string(i) + (frame.handle.is_open() ? " open   " : " closed ");
+    text += std::to_string(frame.next) + "/" + std::to_string(frame.subfolders.size()) +
+            " subfolders taken";
+    switch (frame.record) {
+      case identity_record::not_read:
+        break;
+      case identity_record::recorded:
+        text += ", identity recorded";
+        break;
+      case identity_record::unreadable:
+        text += ", identity unreadable";
+        break;
+    }
+    if (frame.passed_open) {
+      text += ", passed over open";
+    }
+    if (frame.folder != nullptr) {
+      text += ": ";
+      text += frame.folder->name;
+    }
+    text += '\n';
+  }
+  return text;
 }

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -15,6 +17,14 @@
 
 inline constexpr std::size_t NO_FRAME = SIZE_MAX;
 
+// What a frame knows of its folder's identity, which is read when its
+// handle is closed with subfolders left.
+enum class identity_record : std::uint8_t {
+  not_read,    // the handle was never closed with subfolders left
+  recorded,    // in walk_frame::identity
+  unreadable,  // the platform could not tell it
+};
+
 // A folder on a walker's way down whose subfolders are still being walked.
 struct walk_frame {
   folder_handle handle;  // may be closed to keep within the budget
@@ -22,7 +32,11 @@ struct walk_frame {
   std::vector<const folder_node*> subfolders;  // in listing order
   std::size_t next = 0;                        // index of the next subfolder to walk
   folder_identity identity;                    // recorded when the handle is closed early
-  bool identity_known = false;
+  identity_record record = identity_record::not_read;
+  // Passed over, open, by close_shallowest as the frame a folder was being
+  // opened from or the one kept to hand work over from: one of the open
+  // frames that may lie below where closing starts.
+  bool passed_open = false;
 
   bool has_pending() const { return next < subfolders.size(); }
   std::size_t pending() const { return subfolders.size() - next; }
@@ -37,15 +51,16 @@ struct walk_frame {
 //   below took last: frames[i + 1].folder == frames[i].subfolders[next - 1].
 // - No frame shallower than shallowest_pending() has subfolders left to
 //   walk: the shallowest that has is the one work is handed over from.
-// - shallowest_open() is at least 1, and closing starts looking there: the
-//   frames from 1 to below it are closed, but perhaps the one kept open to
-//   hand work over from and one that a folder was being found again from
-//   when it was passed. (The bottom frame stays open unless the process
-//   runs out of descriptors, so that a closed frame can be found again
-//   from an open one; of the others, the deepest are open.)
-// - A frame closed while it still had subfolders to walk recorded its
-//   identity first, when it could be read, so that the folder found again
-//   is checked against it.
+// - Closing starts looking at shallowest_open_, at least 1 and at most the
+//   number of frames (when there are any): the frames from 1 to below it,
+//   the top one left out, are closed, but those closing passed over while
+//   they were open, as the frame kept to hand work over from or the one a
+//   folder was being opened from (marked passed_open). (The bottom frame stays open
+//   unless the process runs out of descriptors, so that a closed frame can
+//   be found again from an open one; of the others, the deepest are open.)
+// - A frame closed while it still had subfolders to walk read its identity
+//   first (recorded, or unreadable when the platform could not tell it), so
+//   that the folder found again is checked against it.
 // The walker counts the descriptors it holds; every operation that closes
 // a frame says how many it closed.
 class frame_stack {
@@ -76,6 +91,12 @@ class frame_stack {
   bool is_open(std::size_t index) const { return frames_[index].handle.is_open(); }
   std::size_t pending_at(std::size_t index) const { return frames_[index].pending(); }
 
+  // The frames whose handles are open; counts them all (for assertions).
+  std::size_t open_count() const {
+    return static_cast<std::size_t>(std::count_if(
+        frames_.begin(), frames_.end(), [](const walk_frame& f) { return f.handle.is_open(); }));
+  }
+
   // Leaves the frames on top that have no subfolders left. The handle of the
   // shallowest of them that was open becomes route, with its index in
   // route_index (the way back up through ".."); drop(handle) gets every
@@ -93,6 +114,12 @@ class frame_stack {
     shrunk();
   }
 
+  // The subfolders the top frame has left to walk.
+  std::span<const folder_node* const> top_pending() const {
+    const walk_frame& top = frames_.back();
+    return std::span<const folder_node* const>(top.subfolders).subspan(top.next);
+  }
+
   // Leaves the top frame, closed, with the subfolders it has left: its
   // folder cannot be found again.
   void skip_top();
@@ -106,11 +133,27 @@ class frame_stack {
   // be told), and returns true; else leaves handle as it is.
   bool reopen_top(folder_handle& handle, bool unknown_ok);
 
+  // The frame a folder is being opened from, which must stay open, or
+  // NO_FRAME.
+  struct opening_from {
+    explicit opening_from(std::size_t frame) : index(frame) {}
+    std::size_t index;
+  };
+  // The frame kept open to hand work over from, closed only as the last
+  // choice, or NO_FRAME.
+  struct kept_for_hand_over {
+    explicit kept_for_hand_over(std::size_t frame) : index(frame) {}
+    std::size_t index;
+  };
+  // Whether the bottom frame may be closed: only when the process is out of
+  // descriptors.
+  enum class bottom_frame : std::uint8_t { stays_open, may_close };
+
   // Closes the shallowest open frame other than the bottom one (unless
-  // bottom_too: the process is out of descriptors), the top one, source and
-  // kept (kept only when it is the last choice), recording its identity
-  // when it has subfolders left. False when there is none to close.
-  bool close_shallowest(std::size_t source, std::size_t kept, bool bottom_too);
+  // bottom is may_close), the top one, source and kept (kept only when it is
+  // the last choice), recording its identity when it has subfolders left.
+  // False when there is none to close.
+  bool close_shallowest(opening_from source, kept_for_hand_over kept, bottom_frame bottom);
 
   // The frame work is handed over from: the shallowest with subfolders
   // left, or size() when none has.
@@ -128,8 +171,18 @@ class frame_stack {
   // (the first half is what this walker opens next).
   void split_off(std::size_t index, walk_frame& task);
 
-  // Asserts the invariants above that can be checked (when assertions are on).
+  // Asserts the invariants above (when assertions are on), printing
+  // describe() first when one is broken.
   void check_invariants() const;
+
+  // Empty when the invariants above hold; else which one is broken, and
+  // where. Checked in every build (for the tests), not only where
+  // assertions are on.
+  std::string broken_invariant() const;
+
+  // The frames, one line each from the bottom, and the positions closing
+  // and handing over start from: what a failed check prints.
+  std::string describe() const;
 
  private:
   // The stack shrank, or a frame was opened again.

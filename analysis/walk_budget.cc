@@ -5,8 +5,10 @@
 
 #include "analysis/dir_reader.h"
 
-folder_budget::folder_budget(std::optional<std::size_t> open_folder_budget, unsigned walkers) {
-  const walk_lock lock(mutex_);  // no other thread sees the budget yet, but free_ is the lock's
+namespace {
+
+// The folders all walkers together may hold open (see folder_budget).
+std::size_t budget_capacity(std::optional<std::size_t> open_folder_budget, unsigned walkers) {
   const std::uint64_t most = std::uint64_t{walkers} * WALKER_FOLDER_LIMIT;
   std::uint64_t capacity = most;
   if (open_folder_budget) {
@@ -14,8 +16,17 @@ folder_budget::folder_budget(std::optional<std::size_t> open_folder_budget, unsi
   } else if (const auto limit = open_handle_limit()) {
     capacity = *limit / 2;
   }
-  free_ = static_cast<std::size_t>(std::clamp<std::uint64_t>(capacity, WALKER_FOLDER_FLOOR, most));
-  per_walker_ = std::clamp<std::size_t>(free_ / walkers, WALKER_FOLDER_FLOOR, WALKER_FOLDER_LIMIT);
+  return static_cast<std::size_t>(std::clamp<std::uint64_t>(capacity, WALKER_FOLDER_FLOOR, most));
+}
+
+}  // namespace
+
+folder_budget::folder_budget(std::optional<std::size_t> open_folder_budget, unsigned walkers)
+    : capacity_(budget_capacity(open_folder_budget, walkers)),
+      per_walker_(
+          std::clamp<std::size_t>(capacity_ / walkers, WALKER_FOLDER_FLOOR, WALKER_FOLDER_LIMIT)) {
+  const walk_lock lock(mutex_);  // no other thread sees the budget yet, but free_ is the lock's
+  free_ = capacity_;
 }
 
 bool folder_budget::try_reserve() {

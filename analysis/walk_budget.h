@@ -40,11 +40,13 @@ class folder_budget {
   bool wait_for_release() EXCLUDES(mutex_);
 
  private:
+  // Constant after construction: read without the lock.
+  const std::size_t capacity_;  // the folders all walkers may hold open
+  const std::size_t per_walker_;
+
   walk_mutex mutex_;
   std::condition_variable released_;  // a share was given back
   std::size_t free_ GUARDED_BY(mutex_) = 0;
-  // Set by the constructor, read-only after it: read without the lock.
-  std::size_t per_walker_ = WALKER_FOLDER_FLOOR;
   std::size_t reservations_ GUARDED_BY(mutex_) = 0;
   std::size_t waiting_ GUARDED_BY(mutex_) = 0;
   std::uint64_t releases_ GUARDED_BY(mutex_) = 0;

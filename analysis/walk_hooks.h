@@ -23,6 +23,7 @@ enum class walk_step : std::uint8_t {
   wait_for_work,  // the walker waits idle for work
   take_work,      // the walker takes work handed over
   help_sizing,    // the walker takes batches of a huge folder's sizing
+  fail,           // the walker failed, and every walker is to stop at its next folder
   // And without it:
   share_sizing,  // the walker has shared its huge folder's sizing, and starts on it
 };

@@ -28,25 +28,28 @@ void work_pool::fail(std::exception_ptr failure) {
   tasks_.clear();
   jobs_.clear();
   finished_ = true;
+  stopped_.store(true, std::memory_order_relaxed);
+  observe(walk_step::fail);
   wake_.notify_all();
 }
 
-std::vector<folder_row> work_pool::collect() {
+walk_segment work_pool::collect() {
   const walk_lock lock(mutex_);  // taken by no one else by now, but the members are its
   if (failure_) {
     std::rethrow_exception(failure_);
   }
   std::size_t row_count = 0;
   for (const auto& segment : segments_) {
-    row_count += segment.size();
+    row_count += segment.rows.size();
   }
-  std::vector<folder_row> rows;
-  rows.reserve(row_count);
+  walk_segment all;
+  all.rows.reserve(row_count);
   for (auto& segment : segments_) {
-    rows.insert(rows.end(), segment.begin(), segment.end());
+    all.rows.insert(all.rows.end(), segment.rows.begin(), segment.rows.end());
+    all.left_out.append(std::move(segment.left_out));
     segment = {};
   }
-  return rows;
+  return all;
 }
 
 std::shared_ptr<sizing_job> work_pool::open_job() const {

@@ -37,7 +37,13 @@ inline constexpr std::chrono::microseconds HAND_OVER_INTERVAL{2000};
 // hand-over after which both walkers had work halves it again.
 inline constexpr std::chrono::microseconds LONGEST_HAND_OVER_INTERVAL{64000};
 
-using segment_list = std::list<std::vector<folder_row>>;
+// The rows of one piece of the walk, in walk order, and what it left out.
+struct walk_segment {
+  std::vector<folder_row> rows;
+  left_out_list left_out;
+};
+
+using segment_list = std::list<walk_segment>;
 
 // A run of sibling subtrees handed from one walker to another: the parent's
 // frame, opened anew, with only the subfolders still to walk, and where
@@ -73,11 +79,18 @@ class work_pool {
     return segments_.begin();
   }
 
-  // The number of walkers that actually run.
+  // The number of walkers that actually run. Called before walker 0 (the
+  // one that walks the top) serves: serving ends when this many are idle,
+  // so a count above the walkers that run would never be reached, and one
+  // below would end serving while a walker still walks.
   void set_walker_count(unsigned walker_count) EXCLUDES(mutex_) {
     const walk_lock lock(mutex_);
     walker_count_ = walker_count;
   }
+
+  // True once a walker has failed (fail()): every walker stops at its next
+  // folder, as at a cancel. Read at every folder, without the lock.
+  bool stopped() const { return stopped_.load(std::memory_order_relaxed); }
 
   // True when a walker waits for work that nobody has handed it yet; read
   // often, without the lock.
@@ -159,6 +172,15 @@ class work_pool {
         lock.lock();
         continue;
       }
+      // Why serving ends here: work appears only as a task or a shared
+      // sizing, and only a walker that walks (not counted in idle_) makes
+      // either. Once every walker is idle, under the lock, with no task and
+      // no batch left (both just looked at), none walks, so no work can
+      // appear any more: the last one in marks the pool finished and wakes
+      // the others, who return. Until then a walker still walks and may
+      // hand work over, so an idle one waits. (walker 0 starts walking the
+      // top before it serves, so the count cannot be reached before the top
+      // is walked.)
       ++idle_;
       if (idle_ == walker_count_) {
         finished_ = true;
@@ -174,12 +196,14 @@ class work_pool {
     }
   }
 
-  // Stops every walker after a failure and keeps the first.
+  // Stops every walker after a failure and keeps the first: the tasks not
+  // taken and the shared sizings are dropped, the idle walkers return, and
+  // the walking ones stop at their next folder (stopped()).
   void fail(std::exception_ptr failure) EXCLUDES(mutex_);
 
   // After every walker has stopped: rethrows the failure, or gives the rows
-  // of all segments, in order.
-  std::vector<folder_row> collect() EXCLUDES(mutex_);
+  // of all segments, in order, and what they left out.
+  walk_segment collect() EXCLUDES(mutex_);
 
  private:
   // A shared sizing job with batches left to take, or none.
@@ -197,6 +221,10 @@ class work_pool {
   // Set under the lock when a walker waits with no task for it, cleared
   // under the lock when there are tasks for every idle walker; read without.
   std::atomic<bool> idle_walker_{false};
+  // Set under the lock by fail(), never cleared; read at every folder
+  // without the lock, on a cache line of its own, which stays shared by
+  // every core until a failure.
+  alignas(64) std::atomic<bool> stopped_{false};
   // Read and written without the lock; two reports at once may lose one
   // change (see hand_over_ended).
   std::atomic<std::int64_t> hand_over_interval_{HAND_OVER_INTERVAL.count()};

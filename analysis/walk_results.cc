@@ -29,6 +29,21 @@ void scan_progress::reset() noexcept {
   }
 }
 
+void left_out_list::append(left_out_list&& later) {
+  folder_count += later.folder_count;
+  file_count += later.file_count;
+  const auto take = [](std::vector<std::string>& paths, std::vector<std::string>& more) {
+    for (std::string& path : more) {
+      if (paths.size() >= LEFT_OUT_PATHS) {
+        return;
+      }
+      paths.push_back(std::move(path));
+    }
+  };
+  take(folder_paths, later.folder_paths);
+  take(file_paths, later.file_paths);
+}
+
 const char* scan_cancelled::what() const noexcept {
   return "scan cancelled";
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "analysis/byte_sum.h"
 #include "analysis/folder_names.h"
@@ -39,10 +40,35 @@ struct folder_row {
   }
 };
 
-// Grand totals of one scan.
+// The paths a scan keeps of each kind of thing it left out: the first ones
+// in walk order.
+inline constexpr std::size_t LEFT_OUT_PATHS = 5;
+
+// What a scan could not read: folders below the top that could not be
+// listed or entered, left out with everything below them (or, for a folder
+// closed to keep within the budget that could not be found again, the
+// subfolders it still had to walk), and files whose size could not be read,
+// counted at 0 bytes. The counts are exact; the paths (path texts as the
+// rows have them) are the first LEFT_OUT_PATHS of each kind in walk order,
+// as in the rows: the same whatever the number of walkers.
+struct left_out_list {
+  std::uint64_t folder_count = 0;
+  std::uint64_t file_count = 0;
+  std::vector<std::string> folder_paths;
+  std::vector<std::string> file_paths;
+
+  bool empty() const { return folder_count == 0 && file_count == 0; }
+  // Adds what a later part of the walk left out.
+  void append(left_out_list&& later);
+
+  friend bool operator==(const left_out_list&, const left_out_list&) = default;
+};
+
+// Grand totals of one scan, and what it left out.
 struct scan_totals {
   std::uint64_t total_file_count = 0;
   byte_sum total_size = 0;
+  left_out_list left_out = {};  // an initializer, so that {files, size} needs none for it
 
   friend bool operator==(const scan_totals&, const scan_totals&) = default;
 };

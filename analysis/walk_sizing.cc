@@ -3,13 +3,15 @@
 #include <algorithm>
 
 byte_sum size_listed_files(const folder_handle& folder, const folder_listing& listing,
-                           std::size_t first, std::size_t end) {
+                           std::size_t first, std::size_t end, unsized_files& unsized) {
   byte_sum sum = 0;
   for (std::size_t i = first; i < end; ++i) {
     const listed_entry& entry = listing.entries[i];
     if (entry.kind == entry_kind::file) {
       if (const auto size = size_of_entry(folder, listing, entry)) {
         sum += *size;
+      } else {
+        unsized.add(i);
       }
     }
   }
@@ -20,7 +22,8 @@ sizing_job::sizing_job(const folder_handle& folder, const folder_listing& listin
     : folder_(folder),
       listing_(listing),
       batch_count_((listing.entries.size() + SIZING_BATCH - 1) / SIZING_BATCH),
-      sums_(batch_count_) {}
+      sums_(batch_count_),
+      unsized_(batch_count_) {}
 
 void sizing_job::work(scan_progress::walker_counters& counts) {
   for (;;) {
@@ -29,8 +32,9 @@ void sizing_job::work(scan_progress::walker_counters& counts) {
       return;
     }
     const std::size_t first = batch * SIZING_BATCH;
-    sums_[batch] = size_listed_files(folder_, listing_, first,
-                                     std::min(first + SIZING_BATCH, listing_.entries.size()));
+    sums_[batch] =
+        size_listed_files(folder_, listing_, first,
+                          std::min(first + SIZING_BATCH, listing_.entries.size()), unsized_[batch]);
     counts.add_bytes(sums_[batch]);
     if (finished_.fetch_add(1, std::memory_order_acq_rel) + 1 == batch_count_) {
       const walk_lock lock(mutex_);
@@ -39,7 +43,7 @@ void sizing_job::work(scan_progress::walker_counters& counts) {
   }
 }
 
-byte_sum sizing_job::total() {
+byte_sum sizing_job::total(unsized_files& unsized) {
   {
     walk_lock lock(mutex_);
     while (finished_.load(std::memory_order_acquire) != batch_count_) {
@@ -47,8 +51,9 @@ byte_sum sizing_job::total() {
     }
   }
   byte_sum sum = 0;
-  for (const byte_sum part : sums_) {
-    sum += part;
+  for (std::size_t batch = 0; batch < batch_count_; ++batch) {
+    sum += sums_[batch];
+    unsized.append(unsized_[batch]);
   }
   return sum;
 }

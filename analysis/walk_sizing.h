@@ -19,10 +19,35 @@
 inline constexpr std::size_t SHARED_SIZING_MIN = 8192;
 inline constexpr std::size_t SIZING_BATCH = 2048;
 
+// The files of a listing whose sizes could not be read: how many, and the
+// indices in the listing of the first LEFT_OUT_PATHS.
+struct unsized_files {
+  std::uint64_t count = 0;
+  std::vector<std::size_t> first;
+
+  void add(std::size_t index) {
+    if (first.size() < LEFT_OUT_PATHS) {
+      first.push_back(index);
+    }
+    ++count;
+  }
+  // Adds those of later entries.
+  void append(const unsized_files& later) {
+    for (const std::size_t index : later.first) {
+      if (first.size() >= LEFT_OUT_PATHS) {
+        break;
+      }
+      first.push_back(index);
+    }
+    count += later.count;
+  }
+};
+
 // The sum of the sizes of the files among entries [first, end) of listing,
-// the listing of folder; a file that cannot be sized adds nothing.
+// the listing of folder; a file that cannot be sized adds nothing, and is
+// added to unsized.
 byte_sum size_listed_files(const folder_handle& folder, const folder_listing& listing,
-                           std::size_t first, std::size_t end);
+                           std::size_t first, std::size_t end, unsized_files& unsized);
 
 // The sizing of one huge folder's files, shared by its walker and idle ones:
 // each takes the next batch of the listing until none is left. The walker
@@ -45,14 +70,17 @@ class sizing_job {
   void work(scan_progress::walker_counters& counts) EXCLUDES(mutex_);
 
   // After work(): waits for the batches other walkers took, and returns the
-  // sum of all.
-  byte_sum total() EXCLUDES(mutex_);
+  // sum of all, with the files that could not be sized in unsized.
+  byte_sum total(unsized_files& unsized) EXCLUDES(mutex_);
 
  private:
+  // Constant after construction.
   const folder_handle& folder_;
   const folder_listing& listing_;
   const std::size_t batch_count_;
+
   std::vector<byte_sum> sums_;            // one per batch, written by whoever sized it
+  std::vector<unsized_files> unsized_;    // alike
   std::atomic<std::size_t> next_{0};      // the next batch to take
   std::atomic<std::size_t> finished_{0};  // batches sized
   walk_mutex mutex_;

@@ -8,12 +8,12 @@
 #include "analysis/walk_hooks.h"
 #include "analysis/walk_sizing.h"
 
-void walker::walk_top(const std::string& folder_path, std::vector<folder_row>* rows) {
+void walker::walk_top(const std::string& folder_path, walk_segment* segment) {
   stop_if_cancelled();
   [[maybe_unused]] const bool reserved = budget_.try_reserve();
   assert(reserved && "the budget holds at least one walker's share, and the top walker is first");
   const budget_share share(budget_);
-  rows_ = rows;
+  segment_ = segment;
   if (pool_ != nullptr) {
     rows_segment_ = pool_->first_segment();
   }
@@ -42,7 +42,7 @@ void walker::walk_top(const std::string& folder_path, std::vector<folder_row>* r
 void walker::walk_handed(walk_task task) {
   const budget_share share(budget_);
   rows_segment_ = task.segment;
-  rows_ = &*rows_segment_;
+  segment_ = &*rows_segment_;
   frames_.start();
   frames_.push(std::move(task.first));
   spare_ = std::move(task.spare);
@@ -57,6 +57,8 @@ void walker::walk_handed(walk_task task) {
 
 void walker::walk_stack() {
   while (!frames_.empty()) {
+    assert(held_ == frames_.open_count() + (spare_.is_open() ? 1 : 0) &&
+           "a walker holds its open frames and its spare, no other descriptor, between folders");
     stop_if_cancelled();
     if (pool_ != nullptr && pool_->has_idle_walker() && hand_over_due()) {
       offer_work();
@@ -75,16 +77,22 @@ void walker::walk_stack() {
                          });
     if (handle.is_open()) {
       visit(std::move(handle), child, false);
+    } else {
+      leave_out_folder(child);
     }
   }
 }
 
-// Throws scan_cancelled when the scan's cancel flag is set. The flag is
-// read at every folder, and written once at most, so its cache line stays
-// shared by every core until then.
+// Throws scan_cancelled when the scan's cancel flag is set, and
+// walk_stopped when another walker failed, whose failure the scan throws
+// (walk_pool.h). Both flags are read at every folder, and written once at
+// most, so their cache lines stay shared by every core until then.
 void walker::stop_if_cancelled() const {
   if (cancel_ != nullptr && cancel_->load(std::memory_order_relaxed)) {
     throw scan_cancelled();
+  }
+  if (pool_ != nullptr && pool_->stopped()) {
+    throw walk_stopped();
   }
 }
 
@@ -101,7 +109,8 @@ folder_handle walker::open_making_room(walk_step step, const char* name, std::si
                                        opener&& open) {
   if (holds_all_it_may()) {
     close_finished_kept_frames();
-    if (frames_.close_shallowest(source, hand_over_frame(), false)) {
+    if (frames_.close_shallowest(frame_stack::opening_from(source), kept_frame(),
+                                 frame_stack::bottom_frame::stays_open)) {
       closed();
     } else if (spare_.is_open()) {
       spare_.close();  // rather than go beyond this walker's share
@@ -139,8 +148,10 @@ void walker::fail_scan(const char* what, const folder_node* folder,
 // free one.
 bool walker::make_room(std::size_t source) {
   close_finished_kept_frames();
-  if (frames_.close_shallowest(source, hand_over_frame(), false) ||
-      frames_.close_shallowest(source, hand_over_frame(), true)) {
+  if (frames_.close_shallowest(frame_stack::opening_from(source), kept_frame(),
+                               frame_stack::bottom_frame::stays_open) ||
+      frames_.close_shallowest(frame_stack::opening_from(source), kept_frame(),
+                               frame_stack::bottom_frame::may_close)) {
     closed();
     held_limit_ = std::max(WALKER_FOLDER_FLOOR, held_);  // make do with those open now
     return true;
@@ -177,6 +188,7 @@ void walker::visit(folder_handle folder, const folder_node* node, bool is_top) {
       fail_scan("cannot list folder", node, error.reason);
     }
     close_or_keep_as_spare(std::move(folder));
+    leave_out_folder(node);
     return;
   }
   counts_.add_folder();
@@ -196,8 +208,12 @@ void walker::visit(folder_handle folder, const folder_node* node, bool is_top) {
   }
   if (file_count > 0) {
     counts_.add_files(file_count);
-    const byte_sum total_size = size_files(folder, file_count);
-    rows_->push_back(folder_row{node, folder_result{file_count, total_size}});
+    unsized_files unsized;
+    const byte_sum total_size = size_files(folder, file_count, unsized);
+    segment_->rows.push_back(folder_row{node, folder_result{file_count, total_size}});
+    if (unsized.count > 0) {
+      leave_out_files(node, unsized);
+    }
     totals_.total_file_count += file_count;
     totals_.total_size += total_size;
   }
@@ -212,6 +228,34 @@ void walker::visit(folder_handle folder, const folder_node* node, bool is_top) {
   frames_.push(std::move(pushed));
 }
 
+// Counts folder, which could not be listed or entered, as left out with
+// its subtree, keeping its path when it is among the first.
+void walker::leave_out_folder(const folder_node* folder) {
+  left_out_list& left_out = segment_->left_out;
+  ++left_out.folder_count;
+  if (left_out.folder_paths.size() < LEFT_OUT_PATHS) {
+    append_path_text(folder, left_out.folder_paths.emplace_back());
+  }
+}
+
+// Counts the files of folder (listed in listing_) whose sizes could not be
+// read, keeping the paths of the first.
+void walker::leave_out_files(const folder_node* folder, const unsized_files& files) {
+  left_out_list& left_out = segment_->left_out;
+  left_out.file_count += files.count;
+  for (const std::size_t index : files.first) {
+    if (left_out.file_paths.size() >= LEFT_OUT_PATHS) {
+      break;
+    }
+    std::string& path = left_out.file_paths.emplace_back();
+    append_path_text(folder, path);
+    if (!path.empty() && !is_path_separator(path.back())) {
+      path += PATH_SEPARATOR;
+    }
+    path += listing_.name(listing_.entries[index]);
+  }
+}
+
 // The sum of the sizes of the file_count files in listing_, the listing of
 // folder. Where a file's size is learnt: on Windows while listing, from
 // the listing's own record (listed_entry::size_known), so that
@@ -221,21 +265,22 @@ void walker::visit(folder_handle folder, const folder_node* node, bool is_top) {
 // kinds, comes with its size). The sizes of a huge folder's files are
 // queried by idle walkers too. The bytes are counted batch by batch, so that the count moves during
 // a huge folder as well.
-byte_sum walker::size_files(const folder_handle& folder, std::uint64_t file_count) {
+byte_sum walker::size_files(const folder_handle& folder, std::uint64_t file_count,
+                            unsized_files& unsized) {
   if (pool_ != nullptr && file_count >= SHARED_SIZING_MIN && pool_->has_idle_walker()) {
     const auto job = std::make_shared<sizing_job>(folder, listing_);
     if (pool_->share(job)) {
       observe(walk_step::share_sizing);
       job->work(counts_);
       pool_->withdraw(job);
-      return job->total();
+      return job->total(unsized);
     }
   }
   byte_sum sum = 0;
   const std::size_t end = listing_.entries.size();
   for (std::size_t first = 0; first < end; first += SIZING_BATCH) {
     const byte_sum part =
-        size_listed_files(folder, listing_, first, std::min(first + SIZING_BATCH, end));
+        size_listed_files(folder, listing_, first, std::min(first + SIZING_BATCH, end), unsized);
     counts_.add_bytes(part);
     sum += part;
   }
@@ -278,6 +323,9 @@ void walker::climb() {
     }
     if (find_again(route, route_index)) {
       return;
+    }
+    for (const folder_node* skipped : frames_.top_pending()) {
+      leave_out_folder(skipped);
     }
     frames_.skip_top();  // as a folder is skipped that vanished before it was opened
   }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <exception>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -20,18 +21,28 @@
 #include "analysis/walk_hooks.h"
 #include "analysis/walk_pool.h"
 #include "analysis/walk_results.h"
+#include "analysis/walk_sizing.h"
+
+// Thrown by a walker that stops because another failed; the pool keeps the
+// first failure, which the scan throws, so this one is never seen outside.
+class walk_stopped : public std::exception {
+ public:
+  const char* what() const noexcept override { return "walk stopped after another walker failed"; }
+};
 
 class walker {
  public:
   // pool is null for a scan of one walker.
   // The walker counts what it walks into counts, and stops, throwing
-  // scan_cancelled, at the next folder after *cancel (if given) is set.
+  // scan_cancelled, at the next folder after *cancel (if given) is set, and,
+  // throwing walk_stopped, at the next folder after another walker failed.
   walker(work_pool* pool, folder_budget& budget, folder_names& names,
          scan_progress::walker_counters& counts, const std::atomic<bool>* cancel)
       : pool_(pool), budget_(budget), names_(names), counts_(counts), cancel_(cancel) {}
 
   // Visits the top folder and walks everything below it.
-  void walk_top(const std::string& folder_path, std::vector<folder_row>* rows);
+  // Its rows, and what it leaves out, go to segment.
+  void walk_top(const std::string& folder_path, walk_segment* segment);
 
   // Walks the subtrees of a task handed over by another walker.
   void walk_handed(walk_task task);
@@ -49,15 +60,20 @@ class walker {
   bool make_room(std::size_t source);
   void close_or_keep_as_spare(folder_handle handle);
   void visit(folder_handle folder, const folder_node* node, bool is_top);
-  byte_sum size_files(const folder_handle& folder, std::uint64_t file_count);
+  void leave_out_folder(const folder_node* folder);
+  void leave_out_files(const folder_node* folder, const unsized_files& files);
+  byte_sum size_files(const folder_handle& folder, std::uint64_t file_count,
+                      unsized_files& unsized);
   folder_error list(const folder_handle& folder, const folder_node* node);
   void climb();
   bool find_again(folder_handle& route, std::size_t route_index);
   bool climb_by_parents(folder_handle& route, std::size_t route_index, folder_error& error);
   bool open_by_names(std::size_t anchor, folder_error& error);
   void close_finished_kept_frames();
-  std::size_t hand_over_frame() const {
-    return pool_ == nullptr ? NO_FRAME : frames_.shallowest_pending();
+  // The frame kept open to hand work over from, when there is a pool.
+  frame_stack::kept_for_hand_over kept_frame() const {
+    return frame_stack::kept_for_hand_over(pool_ == nullptr ? NO_FRAME
+                                                            : frames_.shallowest_pending());
   }
   // The descriptors this walker holds against its share of the budget: its
   // open frames, its spare and what it is opening or climbing with.
@@ -69,12 +85,14 @@ class walker {
   void offer_work();
   bool split_off(walk_task& task);
 
-  work_pool* pool_;
+  // Constant after construction.
+  work_pool* const pool_;
   folder_budget& budget_;
   folder_names& names_;
   scan_progress::walker_counters& counts_;
-  const std::atomic<bool>* cancel_;
-  std::vector<folder_row>* rows_ = nullptr;
+  const std::atomic<bool>* const cancel_;
+
+  walk_segment* segment_ = nullptr;  // where this piece's rows go
   segment_list::iterator rows_segment_;
   frame_stack frames_;
   folder_handle spare_;  // a descriptor to give up when the process has none left

@@ -127,11 +127,14 @@ int walk_and_show(main_window& window, Tcl_Obj* folder) {
     return TCL_ERROR;
   }
   // The totals are of the folder as the chooser gave it.
-  const std::string totals_note = totals_tooltip_text(obj_text(folder), totals);
+  const std::string totals_note = totals_tooltip_text(obj_text(folder), totals) +
+                                  largest_subfolders_text(walked.largest.of_top()) +
+                                  left_out_text(totals.left_out);
   for (const std::string* label : {&window.total_file_count_label, &window.total_size_label})
     window.tooltip.widget_texts[*label] = totals_note;
   if (populate_treeview(window.table) != TCL_OK) return TCL_ERROR;
   window.table.subtree_totals = std::move(walked.subtree);
+  window.tooltip.largest = std::move(walked.largest);
   // The keys act on the new rows at once.
   return eval_texts(interp, {"focus", window.treeview});
 }

@@ -17,5 +17,5 @@ inline constexpr char WINDOW_CLASS[] = "FolderAnalyzer";
 int set_window_identity(Tcl_Interp* interp, const std::string& root);
 
 // The icon part of set_window_identity, one per platform
-// (window_icon_posix.cc, window_icon_win32.cc).
+// (window_icon_x11.cc, window_icon_win32.cc).
 int set_window_icon(Tcl_Interp* interp, const std::string& root);

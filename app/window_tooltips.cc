@@ -2,11 +2,15 @@
 #include "app/window_tooltips.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "analysis/size_text.h"
 #include "app/layout_scale.h"
+#include "app/path_text.h"
 #include "app/tcl_boundary.h"
 #include "app/tcl_objects.h"
 
@@ -54,6 +58,31 @@ bool row_cells(window_tooltips& tooltip, std::vector<std::string>& cells) {
   return list_texts(interp, values.get(), cells) && cells.size() >= 3;
 }
 
+// The largest subfolders of the folder of the row the pointer rests on,
+// while the table has the rows' subtree totals.
+std::string row_largest_subfolders(const window_tooltips& tooltip) {
+  std::size_t row = 0;
+  if (tooltip.table == nullptr || !row_of_id(*tooltip.table, tooltip.target, row) ||
+      row >= tooltip.table->subtree_totals.size()) {
+    return {};
+  }
+  return largest_subfolders_text(tooltip.largest.of_row(row));
+}
+
+// "N files, SIZE" for a folder's totals.
+std::string files_and_size(const folder_result& totals) {
+  return decimal_text(totals.file_count) + (totals.file_count == 1 ? " file, " : " files, ") +
+         format_size(totals.total_size);
+}
+
+// "N folders" or "1 folder", as a count of what.
+std::string counted(std::uint64_t count, std::string_view one, std::string_view many) {
+  std::string text = decimal_text(count);
+  text += ' ';
+  text += count == 1 ? one : many;
+  return text;
+}
+
 // The text the tooltip shows for what the pointer rests on; false when there
 // is none (the row is gone, a query failed, the widget has no text).
 bool spot_text(window_tooltips& tooltip, std::string& text) {
@@ -68,6 +97,7 @@ bool spot_text(window_tooltips& tooltip, std::string& text) {
       text = row_tooltip_text(
           cells[0], cells[1], cells[2],
           has_subtree ? subtree_line(tooltip.table->subtree_totals[row]) : std::string());
+      text += row_largest_subfolders(tooltip);
       break;
     }
     case window_tooltips::spot::heading:
@@ -253,6 +283,46 @@ std::string totals_tooltip_text(std::string_view folder, const scan_totals& tota
   text += folder;
   text += '\n';
   text += subtree_line({totals.total_file_count, totals.total_size});
+  return text;
+}
+
+std::string largest_subfolders_text(std::span<const ranked_subfolder> largest) {
+  if (largest.empty()) return {};
+  std::string text = "\nLargest subfolders:";
+  for (const ranked_subfolder& subfolder : largest) {
+    text += "\n  ";
+    text += display_text(subfolder.folder->name);
+    text += ": ";
+    text += files_and_size(subfolder.totals);
+  }
+  return text;
+}
+
+std::string left_out_text(const left_out_list& left_out) {
+  if (left_out.empty()) return {};
+  std::string text = "\nLeft out: ";
+  if (left_out.folder_count > 0) {
+    text += counted(left_out.folder_count, "folder that could not be read",
+                    "folders that could not be read");
+    if (left_out.file_count > 0) text += ", ";
+  }
+  if (left_out.file_count > 0) {
+    text += counted(left_out.file_count, "file whose size could not be read",
+                    "files whose size could not be read");
+  }
+  const auto list = [&text](const std::vector<std::string>& paths, std::uint64_t count,
+                            std::string_view one_more, std::string_view more) {
+    for (const std::string& path : paths) {
+      text += "\n  ";
+      text += display_text(path);
+    }
+    if (count > paths.size()) {
+      text += "\n  and ";
+      text += counted(count - paths.size(), one_more, more);
+    }
+  };
+  list(left_out.folder_paths, left_out.folder_count, "more folder", "more folders");
+  list(left_out.file_paths, left_out.file_count, "more file", "more files");
   return text;
 }
 

@@ -8,10 +8,12 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "analysis/folder_scan.h"
+#include "analysis/subtree_totals.h"
 #include "app/results_table.h"
 #include "app/window_widgets.h"
 
@@ -37,6 +39,9 @@ struct window_tooltips {
   std::string label = ".row_tooltip.tooltip_label";
   // The table whose rows it explains, for their subtree totals.
   const results_table* table = nullptr;
+  // The largest subfolders of each row's folder, of the table's rows while
+  // it has their subtree totals (set with them).
+  largest_subfolders largest;
   // Widgets that explain themselves, by path name, with their tooltip text;
   // a widget that is not here, or has an empty text, shows no tooltip.
   std::map<std::string, std::string, std::less<>> widget_texts;
@@ -80,3 +85,11 @@ std::string_view heading_tooltip_text(std::string_view column);
 // The total labels' tooltip for the chosen folder, as the chooser gave it,
 // whose whole tree totals count.
 std::string totals_tooltip_text(std::string_view folder, const scan_totals& totals);
+
+// The lines, each after a newline, that list the largest subfolders, each
+// by its name with its totals with its subfolders; "" when there are none.
+std::string largest_subfolders_text(std::span<const ranked_subfolder> largest);
+
+// The lines, each after a newline, that say how many folders and files the
+// walk left out, and the first paths of each; "" when it left out nothing.
+std::string left_out_text(const left_out_list& left_out);

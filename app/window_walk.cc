@@ -11,8 +11,8 @@
 #endif
 
 #include "analysis/size_text.h"
+#include "analysis/subtree_totals.h"
 #include "app/results_table.h"
-#include "app/subtree_totals.h"
 #include "app/tcl_boundary.h"
 
 namespace {
@@ -122,7 +122,7 @@ std::string current_failure() {
 void walk_on_thread(running_walk& job) {
   try {
     job.outcome.totals = (*job.scan)(job.folder, job.outcome.results, job.options);
-    job.outcome.subtree = subtree_totals(job.outcome.results);
+    job.outcome.subtree = subtree_totals(job.outcome.results, &job.outcome.largest);
   } catch (const scan_cancelled&) {
     job.outcome.cancelled = true;
   } catch (...) {
@@ -181,10 +181,8 @@ void serve_walk(running_walk& job) {
   walker.join();
 }
 
-// The one guard of a walk: takes the input lock, the event source and the
-// walking mark, serves the walk, and gives all of them back on every way
-// out of it; anything serving throws becomes the walk's failure. (A
-// function, not a destructor, since giving them back calls Tcl.)
+// Shows the walk's counts so far in the progress label, and again every
+// WALK_PROGRESS_MS while the walk runs.
 void show_progress(window_walk& walk) {
   walk.progress_timer = nullptr;
   if (!walk.walking) return;
@@ -195,6 +193,10 @@ void show_progress(window_walk& walk) {
       Tcl_CreateTimerHandler(WALK_PROGRESS_MS, callback_entry<window_walk, show_progress>, &walk);
 }
 
+// The one guard of a walk: takes the input lock, the event source and the
+// walking mark, serves the walk, and gives all of them back on every way
+// out of it; anything serving throws becomes the walk's failure. (A
+// function, not a destructor, since giving them back calls Tcl.)
 void hold_window_during(window_walk& walk, running_walk& job) noexcept {
   lock_input(walk);
   Tcl_CreateEventSource(walk_setup, walk_check, &job);

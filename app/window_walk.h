@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "analysis/folder_scan.h"
+#include "analysis/subtree_totals.h"
 #include "app/tcl_objects.h"
 #include "app/window_widgets.h"
 
@@ -58,8 +59,10 @@ struct walk_outcome {
   // Whether Escape stopped it.
   bool cancelled = false;
   // By row: each row's folder with all below it (subtree_totals), made on
-  // the walk's thread after the scan.
+  // the walk's thread after the scan, with the largest subfolders of the
+  // top and of each row's folder.
   std::vector<folder_result> subtree;
+  largest_subfolders largest;
 };
 
 // The walk's progress as the walk's line shows it, with how to cancel.

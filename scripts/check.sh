@@ -161,7 +161,7 @@ run_format() {
 # hand-overs and shared sizing, the window's walk (its input lock, its
 # repaint), the tooltip's delay, the settings file's lock, and its saves
 # against another user swapping names.
-STRESS_TESTS='^folder_scan_portable\.(parallel|every_walker|work_handed|a_huge_folder)'\
+STRESS_TESTS='^folder_scan_portable\.(parallel|every_walker|work_handed|a_huge_folder|a_failing_walker)'\
 '|^scan_folder\.(a_folder_swapped|a_chain_is_not_handed)|^huge_folder\.'\
 '|^gui_test\.(labels_.*while_the_scan_runs|failed_scan)'\
 '|^window_input_test\.(.*(walk|scan)|resting_on_a_row)'\

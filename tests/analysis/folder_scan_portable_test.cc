@@ -5,11 +5,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -453,6 +457,79 @@ TEST(folder_scan_portable, a_top_folder_that_cannot_be_opened_fails_the_scan) {
       }
     }
   }
+}
+
+// A walker that fails stops the others at their next folder, not at the end
+// of their piece: the first walker hands half of the top's subfolders over
+// and fails at its next folder, while the walker handed them is held at its
+// first. Let go once the pool has the failure, that walker opens no other
+// folder, and the scan throws the first failure.
+TEST(folder_scan_portable, a_failing_walker_stops_another_in_the_middle_of_its_piece) {
+  temp_tree tree;
+  for (int i = 0; i < 8; ++i) {
+    for (int j = 0; j < 2; ++j) {
+      tree.file("side" + std::to_string(i) + "/sub" + std::to_string(j) + "/f", 1);
+    }
+  }
+  constexpr auto LONGEST_WAIT = std::chrono::seconds(20);
+  const std::thread::id first = std::this_thread::get_id();
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool other_waits = false;  // the other walker waits for work
+  bool other_held = false;   // and, handed work, is held at its first folder
+  bool failed = false;       // the pool has the first walker's failure
+  int opened_after = 0;      // folders the other walker opened after that
+  const auto wait_for = [&](std::unique_lock<std::mutex>& lock, const bool& state,
+                            const char* what) {
+    if (!changed.wait_for(lock, LONGEST_WAIT, [&] { return state; })) {
+      ADD_FAILURE() << "waited 20 s for " << what;
+    }
+  };
+  const walk_observer observer = [&](walk_step step, const char*) {
+    const bool is_first = std::this_thread::get_id() == first;
+    std::unique_lock lock(mutex);
+    switch (step) {
+      case walk_step::wait_for_work:
+        other_waits = other_waits || !is_first;
+        changed.notify_all();
+        return;
+      case walk_step::fail:
+        failed = true;
+        changed.notify_all();
+        return;
+      case walk_step::open_top:
+        wait_for(lock, other_waits, "the other walker to wait for work");
+        return;
+      case walk_step::open_subfolder:
+      case walk_step::open_parent:
+      case walk_step::open_again:
+        if (is_first) {
+          wait_for(lock, other_held, "the other walker to be handed work");
+          throw std::runtime_error("the first walker fails");
+        }
+        if (!other_held) {
+          other_held = true;
+          changed.notify_all();
+          wait_for(lock, failed, "the first walker's failure");
+        } else {
+          ++opened_after;
+        }
+        return;
+      default:
+        return;
+    }
+  };
+  set_walk_observer(&observer);
+  folder_row_list rows;
+  try {
+    scan_folder(tree.text(), rows, with_threads(2));
+    ADD_FAILURE() << "no failure";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "the first walker fails");
+  }
+  set_walk_observer(nullptr);
+  EXPECT_TRUE(other_held);
+  EXPECT_EQ(opened_after, 0) << "folders the other walker opened after the failure";
 }
 
 }  // namespace

@@ -101,9 +101,10 @@ void held_walkers::on_step(walk_step step) {
     case walk_step::open_parent:
     case walk_step::open_again:
     case walk_step::duplicate:
-      // Folders found again on the way back up, and handles duplicated to
-      // hand work over (with the pool's lock held): never held, so that a
-      // climb or a hand-over ends as it would unwatched.
+    case walk_step::fail:
+      // Folders found again on the way back up, handles duplicated to hand
+      // work over, and a failure (with the pool's lock held): never held, so
+      // that a climb, a hand-over or a stop ends as it would unwatched.
       return;
   }
 }

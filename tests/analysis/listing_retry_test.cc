@@ -1,10 +1,8 @@
-// The Linux reader lists a folder in batches (getdents64) and sizes files
-// with fstatat. These tests put calls of their own in place of the C
-// library's: a reader whose batches fail on demand, to check that a listing
-// tried again after a transient failure starts from the first entry and what
-// the scan makes of a folder that cannot be listed at all; and size queries
-// that note their thread, to check that a huge folder is sized by several
-// walkers.
+// The Linux reader lists a folder in batches (getdents64). These tests put
+// a getdents64 of their own in place of the C library's, whose batches fail
+// on demand, to check that a listing tried again after a transient failure
+// starts from the first entry and what the scan makes of a folder that
+// cannot be listed at all.
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,14 +13,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
-#include <mutex>
-#include <set>
 #include <string>
 #include <system_error>
-#include <thread>
 
 #include "analysis/folder_scan.h"
-#include "tests/analysis/held_walkers.h"
 #include "tests/analysis/scan_outcome.h"
 #include "tests/support/temp_tree.h"
 
@@ -40,24 +34,7 @@ void fail_batch(int batch, int error) {
   failing_batch = batch;
 }
 
-// While set, each size query notes its thread.
-std::atomic<bool> noting_threads{false};
-std::mutex noted_mutex;
-std::set<std::thread::id> sizing_threads;
-
 }  // namespace
-
-// Takes the place of the C library's fstatat in this test program.
-// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
-extern "C" int fstatat(int fd, const char* name, struct stat* status, int flags) noexcept {
-  if (noting_threads.load()) {
-    {
-      const std::lock_guard lock(noted_mutex);
-      sizing_threads.insert(std::this_thread::get_id());
-    }
-  }
-  return static_cast<int>(::syscall(SYS_newfstatat, fd, name, status, flags));
-}
 
 // Takes the place of the C library's getdents64 in this test program.
 // NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
@@ -139,29 +116,6 @@ TEST(listing_retry, a_listing_that_fails_for_good) {
     EXPECT_EQ(outcome.rows.size(), 1u) << describe(outcome);
   }
   fail_batch(0, 0);
-}
-
-// The sizes of a folder of 12,000 files (6 batches) are queried on more than
-// one thread when other walkers are idle, and sum to what one walker finds.
-// The walker that lists it is held until the others are idle, and then until
-// one of them helps.
-TEST(huge_folder, its_sizes_are_queried_by_several_walkers) {
-  temp_tree tree;
-  for (int i = 0; i < 12000; ++i) {
-    tree.file(std::to_string(i) + ".f", static_cast<std::uint64_t>(i));
-  }
-  const scan_outcome expected = scan(tree.text(), 1);
-  ASSERT_EQ(expected.totals.total_size, byte_sum{11999} * 12000 / 2);
-  sizing_threads.clear();
-  noting_threads = true;
-  scan_outcome outcome;
-  {
-    const held_walkers held(4);
-    outcome = scan(tree.text(), 4);
-  }
-  noting_threads = false;
-  EXPECT_EQ(outcome, expected);
-  EXPECT_GE(sizing_threads.size(), 2u) << "threads that queried sizes";
 }
 
 }  // namespace

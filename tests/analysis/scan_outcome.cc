@@ -115,7 +115,16 @@ void expect_one_walker_rows(const std::string& folder, const scan_outcome& one_w
 std::string describe(const scan_outcome& outcome) {
   std::ostringstream text;
   text << "totals " << outcome.totals.total_file_count << " files, "
-       << byte_sum_text(outcome.totals.total_size) << " bytes; rows:\n";
+       << byte_sum_text(outcome.totals.total_size) << " bytes; left out "
+       << outcome.totals.left_out.folder_count << " folders, " << outcome.totals.left_out.file_count
+       << " files:\n";
+  for (const auto* paths :
+       {&outcome.totals.left_out.folder_paths, &outcome.totals.left_out.file_paths}) {
+    for (const std::string& path : *paths) {
+      text << "  " << path << "\n";
+    }
+  }
+  text << "rows:\n";
   for (const folder_row& row : outcome.rows) {
     text << "  " << row.result.file_count << "\t" << byte_sum_text(row.result.total_size) << "\t"
          << row.path() << "\n";

@@ -1019,8 +1019,8 @@ TEST_F(window_input_test, return_opens_ctrl_a_selects_all_and_f5_walks_again) {
 }
 
 // Each row's tooltip also gives its folder with every folder below it, the
-// chosen folder's the whole tree; folders without files of their own add
-// what lies below them.
+// chosen folder's the whole tree, and its largest subfolders; folders
+// without files of their own add what lies below them.
 TEST_F(window_input_test, row_tooltips_give_the_totals_with_the_subfolders) {
   const temp_tree tree;
   tree.files({{"top", 1000},
@@ -1031,8 +1031,11 @@ TEST_F(window_input_test, row_tooltips_give_the_totals_with_the_subfolders) {
               {"z/five", 5}});
   browse(tree.root());
   const std::map<std::string, std::string> expected = {
-      {tree.root().native(), "with its subfolders: 6 files, 3.09 KB"},
-      {(tree.root() / "a").native(), "with its subfolders: 3 files, 111.0 Bytes"},
+      {tree.root().native(),
+       "with its subfolders: 6 files, 3.09 KB\nLargest subfolders:\n  empty: 1 file, 2.0 KB\n"
+       "  a: 3 files, 111.0 Bytes\n  z: 1 file, 5.0 Bytes"},
+      {(tree.root() / "a").native(),
+       "with its subfolders: 3 files, 111.0 Bytes\nLargest subfolders:\n  b: 2 files, 110.0 Bytes"},
       {(tree.root() / "a" / "b").native(), "with its subfolders: 2 files, 110.0 Bytes"},
       {(tree.root() / "empty" / "c").native(), "with its subfolders: 1 file, 2.0 KB"},
       {(tree.root() / "z").native(), "with its subfolders: 1 file, 5.0 Bytes"},
@@ -1053,7 +1056,7 @@ TEST_F(window_input_test, row_tooltips_give_the_totals_with_the_subfolders) {
     hover(id);
     wait_for_tooltip();
     const std::string text = eval({window->tooltip.label, "cget", "-text"});
-    EXPECT_EQ(text.substr(text.rfind('\n') + 1),
+    EXPECT_EQ(text.substr(text.find("\nwith its subfolders") + 1),
               expected.at(eval({window->treeview, "set", id, "Folder"})));
   }
 }

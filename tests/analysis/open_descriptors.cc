@@ -1,4 +1,4 @@
-#include "tests/analysis/scan_fixture.h"
+#include "tests/analysis/open_descriptors.h"
 
 #include <dirent.h>
 

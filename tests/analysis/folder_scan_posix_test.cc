@@ -1,8 +1,6 @@
 // Scan tests that need POSIX calls: special files, permissions, descriptor
 // limits, and trees changed while the walk is below them. The scenarios every
 // platform shares are in folder_scan_portable_test.cc.
-#include "analysis/folder_scan.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -25,11 +23,12 @@
 #include <vector>
 
 #include "analysis/dir_reader.h"
+#include "analysis/folder_scan.h"
 #include "analysis/size_text.h"
 #include "analysis/walk_hooks.h"
 #include "analysis/walk_sizing.h"
 #include "tests/analysis/held_walkers.h"
-#include "tests/analysis/scan_fixture.h"
+#include "tests/analysis/open_descriptors.h"
 #include "tests/analysis/scan_outcome.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_tree.h"
@@ -76,7 +75,7 @@ TEST(scan_folder, special_files_count_by_stat_and_never_block) {
         const scan_outcome outcome = scan(tree.text());
         scan_outcome expected;
         expected.rows.add(tree.text("special"), {4, 9});
-        expected.totals = {4, 9};
+        expected.totals = {4, 9, {}};
         return compare(outcome, expected, "special files");
       },
       child_rights::as_started, 20);
@@ -115,10 +114,24 @@ TEST(scan_folder, unreadable_folders_and_unsizable_files_as_an_unprivileged_user
         expected.rows.add(tree.text(), {1, 1});
         expected.rows.add(tree.text("listable"), {2, 0});
         expected.rows.add(tree.text("open"), {1, 10});
-        expected.totals = {4, 11};
+        // The folders that cannot be opened (no read permission, or no
+        // search permission in the folder above), and the files that cannot
+        // be sized, are counted as left out.
+        expected.totals = {4, 11, {3, 2, {}, {}}};
+        for (const char* folder : {"closed", "listable/sub", "unlistable_top"}) {
+          expected.totals.left_out.folder_paths.push_back(tree.text(folder));
+        }
+        for (const char* file : {"listable/a", "listable/b"}) {
+          expected.totals.left_out.file_paths.push_back(tree.text(file));
+        }
         scan_outcome actual = scan(tree.text());
-        // Only the order of the top's subfolders is up to the listing.
+        // Only the order of the top's subfolders, and of the entries of
+        // listable, is up to the listing.
         actual.rows = sorted_by_path(actual.rows, 1);
+        std::sort(actual.totals.left_out.folder_paths.begin(),
+                  actual.totals.left_out.folder_paths.end());
+        std::sort(actual.totals.left_out.file_paths.begin(),
+                  actual.totals.left_out.file_paths.end());
         child_report result = compare(actual, expected, "unreadable folders");
         if (result.result != child_report::kind::passed) {
           return result;
@@ -134,6 +147,61 @@ TEST(scan_folder, unreadable_folders_and_unsizable_files_as_an_unprivileged_user
                      : child_report{child_report::kind::failed, error.what()};
         }
         return {child_report::kind::failed, "a top folder without read permission scanned"};
+      },
+      child_rights::unprivileged);
+  fail_on(report);
+}
+
+// What a walk could not read is counted, with the first paths of each kind
+// in walk order, the same on any number of walkers, work handed over or
+// not: in each of twelve folders, a folder without permissions (for an
+// unprivileged user) and a link that leads nowhere.
+TEST(scan_folder, what_could_not_be_read_is_counted_in_walk_order_on_any_number_of_walkers) {
+  constexpr int PARTS = 12;
+  temp_tree tree;
+  for (int i = 0; i < PARTS; ++i) {
+    const std::string part = "part" + std::to_string(i);
+    tree.file(part + "/f", 1);
+    tree.link(part + "/broken", "nowhere");
+    tree.file(part + "/deeper/g", 2);
+    tree.folder(part + "/closed", 0);
+    tree.file(part + "/closed/h", 4);
+  }
+  const child_report report = run_in_child(
+      [&tree]() -> child_report {
+        if (::access(tree.text("part0/closed").c_str(), R_OK) == 0) {
+          return {child_report::kind::skipped, "permission bits do not apply to this user"};
+        }
+        const scan_outcome one = scan(tree.text(), 1);
+        left_out_list expected;
+        expected.folder_count = PARTS;
+        expected.file_count = PARTS;
+        for (const folder_row& row : one.rows) {
+          for (int i = 0; i < PARTS; ++i) {
+            const std::string part = "part" + std::to_string(i);
+            if (row.path() == tree.text(part) && expected.file_paths.size() < LEFT_OUT_PATHS) {
+              expected.folder_paths.push_back(tree.text(part + "/closed"));
+              expected.file_paths.push_back(tree.text(part + "/broken"));
+            }
+          }
+        }
+        if (one.totals.left_out != expected) {
+          scan_outcome wanted = one;
+          wanted.totals.left_out = expected;
+          return compare(one, wanted, "one walker");
+        }
+        for (const unsigned walkers : {2u, 4u, 8u}) {
+          scan_outcome outcome;
+          {
+            const held_walkers held(walkers);
+            outcome = scan(tree.text(), walkers);
+          }
+          const child_report result = compare(outcome, one, std::to_string(walkers) + " walkers");
+          if (result.result != child_report::kind::passed) {
+            return result;
+          }
+        }
+        return {};
       },
       child_rights::unprivileged);
   fail_on(report);
@@ -379,6 +447,7 @@ class open_counter {
       case walk_step::take_work:
       case walk_step::help_sizing:
       case walk_step::share_sizing:
+      case walk_step::fail:
         return false;
     }
     return false;
@@ -661,7 +730,13 @@ TEST(scan_folder, a_folder_swapped_during_the_walk_is_skipped_with_what_is_left_
       for (const std::string& gone : left) {
         lost = lost || row.path() == tree.text((swapped + "/").append(gone));
       }
-      if (!lost) {
+      if (lost) {
+        // Left out, in walk order: each has a row in the walk before.
+        ++expected.totals.left_out.folder_count;
+        if (expected.totals.left_out.folder_paths.size() < LEFT_OUT_PATHS) {
+          expected.totals.left_out.folder_paths.push_back(row.path());
+        }
+      } else {
         expected.rows.add(row.path(), row.result);
         expected.totals.total_file_count += row.result.file_count;
         expected.totals.total_size += row.result.total_size;
@@ -770,7 +845,7 @@ TEST(scan_folder, sums_past_two_to_the_64_do_not_wrap) {
   scan_outcome expected;
   expected.rows.add(tree.path() + "/three", {3, 3 * largest});
   expected.rows.add(tree.path() + "/two", {2, 2 * largest});
-  expected.totals = {5, 5 * largest};
+  expected.totals = {5, 5 * largest, {}};
   EXPECT_EQ(outcome, expected) << describe(outcome);
   EXPECT_EQ(byte_sum_text(outcome.totals.total_size), "46116860184273879035");
   EXPECT_EQ(format_size(outcome.rows.front().result.total_size), "24.0 EB");
