@@ -163,7 +163,7 @@ run_format() {
 # against another user swapping names.
 STRESS_TESTS='^folder_scan_portable\.(parallel|every_walker|work_handed|a_huge_folder|a_failing_walker)'\
 '|^scan_folder\.(a_folder_swapped|a_chain_is_not_handed)|^huge_folder\.'\
-'|^gui_test\.(labels_.*while_the_scan_runs|failed_scan)'\
+'|^window_walk_test\.'\
 '|^window_input_test\.(.*(walk|scan)|resting_on_a_row)'\
 '|^(load|save)_window_settings\.(waits_for|a_load_during|a_(name|folder)_swapped)'
 

@@ -29,17 +29,10 @@
 namespace fs = std::filesystem;
 using rows_type = std::vector<std::vector<std::string>>;
 
-namespace {
+// The start-up sequence, the Browse action and closing, on a fresh window.
+class main_window_test : public gui_test {};
 
-// The folder itself with a file of 10 bytes, and a/ with one of 1 byte.
-void add_two_folders_with_files(const temp_tree& tree) {
-  tree.file("top", 10);
-  tree.file("a/one", 1);
-}
-
-}  // namespace
-
-TEST_F(gui_test, start_up_builds_every_widget_with_its_options_in_packing_order) {
+TEST_F(main_window_test, start_up_builds_every_widget_with_its_options_in_packing_order) {
   struct {
     std::vector<std::string_view> words;
     std::string expected;
@@ -129,7 +122,7 @@ TEST_F(gui_test, start_up_builds_every_widget_with_its_options_in_packing_order)
   }
 }
 
-TEST_F(gui_test, browse_sets_labels_and_lists_folders_with_files_in_walk_order) {
+TEST_F(main_window_test, browse_sets_labels_and_lists_folders_with_files_in_walk_order) {
   const temp_tree tree;
   tree.file("top.txt", 100);
   tree.folder("sub/empty/deep");
@@ -151,7 +144,7 @@ TEST_F(gui_test, browse_sets_labels_and_lists_folders_with_files_in_walk_order) 
   EXPECT_EQ(eval({".", "cget", "-cursor"}), "");
 }
 
-TEST_F(gui_test, cancelled_chooser_keeps_rows_labels_and_results) {
+TEST_F(main_window_test, cancelled_chooser_keeps_rows_labels_and_results) {
   const temp_tree tree;
   tree.file("a.txt", 10);
   browse(tree.root());
@@ -167,14 +160,14 @@ TEST_F(gui_test, cancelled_chooser_keeps_rows_labels_and_results) {
   EXPECT_EQ(window->table.directory_results.size(), results_before);
 }
 
-TEST_F(gui_test, cancel_before_any_browse_leaves_the_window_empty) {
+TEST_F(main_window_test, cancel_before_any_browse_leaves_the_window_empty) {
   browse(std::string_view());
   EXPECT_EQ(label_text(window->total_file_count_label), "");
   EXPECT_EQ(label_text(window->total_size_label), "");
   EXPECT_TRUE(rows().empty());
 }
 
-TEST_F(gui_test, tree_without_files_gives_zero_totals_and_empties_the_table) {
+TEST_F(main_window_test, tree_without_files_gives_zero_totals_and_empties_the_table) {
   const temp_tree full;
   full.file("a.txt", 10);
   browse(full.root());
@@ -190,7 +183,7 @@ TEST_F(gui_test, tree_without_files_gives_zero_totals_and_empties_the_table) {
   EXPECT_TRUE(rows().empty());
 }
 
-TEST_F(gui_test, second_browse_after_a_sort_is_in_walk_order_and_keeps_heading_directions) {
+TEST_F(main_window_test, second_browse_after_a_sort_is_in_walk_order_and_keeps_heading_directions) {
   const temp_tree tree;
   tree.files({{"a", 1}, {"m/a", 1}, {"m/b", 1}, {"m/c", 1}, {"m/z/a", 1}, {"m/z/b", 1}});
   const std::string top = text_of(tree.root());
@@ -226,7 +219,7 @@ TEST_F(gui_test, second_browse_after_a_sort_is_in_walk_order_and_keeps_heading_d
   EXPECT_EQ(rows(), (rows_type{walk_order[1], walk_order[2], walk_order[0]}));
 }
 
-TEST_F(gui_test, awkward_path_texts_show_verbatim) {
+TEST_F(main_window_test, awkward_path_texts_show_verbatim) {
   const temp_tree base;
   // Each folder holds one file and the next one, so the walk order is fixed.
   // Only a control character shows as an escape, so that the row is one line.
@@ -262,7 +255,7 @@ TEST_F(gui_test, awkward_path_texts_show_verbatim) {
             "Total file count: " + std::to_string(names.size()));
 }
 
-TEST_F(gui_test, names_show_as_utf8_in_any_locale_and_undecodable_bytes_keep_their_row) {
+TEST_F(main_window_test, names_show_as_utf8_in_any_locale_and_undecodable_bytes_keep_their_row) {
   // iso8859-1 is Tcl's system encoding when no locale is set.
   for (const char* encoding : {"iso8859-1", "utf-8"}) {
     SCOPED_TRACE(encoding);
@@ -296,7 +289,7 @@ TEST_F(gui_test, names_show_as_utf8_in_any_locale_and_undecodable_bytes_keep_the
 // Under a UTF-8 locale Tk's own directory chooser lists a name that is not
 // UTF-8 with each of its stray bytes as a character of its own; the folder
 // picked there is still the one scanned, as under any other locale.
-TEST_F(gui_test, a_folder_picked_in_the_chooser_is_scanned_whatever_its_name_and_locale) {
+TEST_F(main_window_test, a_folder_picked_in_the_chooser_is_scanned_whatever_its_name_and_locale) {
   // The real chooser opens in test_base, where the folder is the only
   // entry; it is picked as a person picks it: selected in the list, then OK.
   ASSERT_EQ(
@@ -337,7 +330,7 @@ TEST_F(gui_test, a_folder_picked_in_the_chooser_is_scanned_whatever_its_name_and
   }
 }
 
-TEST_F(gui_test, populate_shows_each_result_in_list_order) {
+TEST_F(main_window_test, populate_shows_each_result_in_list_order) {
   window->table.directory_results.clear();
   window->table.directory_results.add("/z last", {1, 0});
   window->table.directory_results.add("/a first", {18446744073709551615ULL, 1536});
@@ -349,7 +342,7 @@ TEST_F(gui_test, populate_shows_each_result_in_list_order) {
                                {"/m \\xFF", "2", format_size(1024)}}));
 }
 
-TEST_F(gui_test, close_request_saves_the_geometry_and_destroys_the_window) {
+TEST_F(main_window_test, close_request_saves_the_geometry_and_destroys_the_window) {
   eval({"wm", "geometry", ".", "640x480+30+40"});
   eval({"update"});
   const tcl_ref close_script(
@@ -383,7 +376,7 @@ bool x_viewable(Window id) {
 // A close takes the window off the screen before Tk frees the rows, which
 // for a large table takes seconds: when destroy starts, the X server no
 // longer shows the window, and the geometry is saved.
-TEST_F(gui_test, close_request_takes_the_window_off_the_screen_before_destroying_it) {
+TEST_F(main_window_test, close_request_takes_the_window_off_the_screen_before_destroying_it) {
   for (int i = 0; i < 2000; ++i) insert_row("/row " + std::to_string(i), "1", "1.0 Bytes");
   eval({"wm", "geometry", ".", "640x480+30+40"});
   eval({"update"});
@@ -418,7 +411,7 @@ TEST_F(gui_test, close_request_takes_the_window_off_the_screen_before_destroying
   EXPECT_EQ(saved, R"({"width": 640, "height": 480, "x": 30, "y": 40})");
 }
 
-TEST_F(gui_test, close_request_destroys_the_window_even_when_the_save_fails) {
+TEST_F(main_window_test, close_request_destroys_the_window_even_when_the_save_fails) {
   // A current folder that no longer exists cannot take the settings file.
   fs::remove_all(cwd.root());
   testing::internal::CaptureStdout();
@@ -434,63 +427,15 @@ TEST_F(gui_test, close_request_destroys_the_window_even_when_the_save_fails) {
 // The chooser gets no options: with -mustexist it would refuse a folder
 // whose name Tcl cannot encode back (see the test above); a mistyped path
 // fails the scan instead (a_chosen_folder_that_cannot_be_read_...).
-TEST_F(gui_test, chooser_is_opened_without_options) {
+TEST_F(main_window_test, chooser_is_opened_without_options) {
   browse(std::string_view());
   EXPECT_EQ(eval({"set", "::test_chooser_args"}), "");
-}
-
-// While the walk runs, the window shows no stale totals above an empty table,
-// only which folder it walks.
-TEST_F(gui_test, labels_say_what_is_walked_and_rows_are_blank_while_the_scan_runs) {
-  const temp_tree tree;
-  tree.file("a.txt", 10);
-  browse(tree.root());
-  ASSERT_EQ(label_text(window->total_file_count_label), "Total file count: 1");
-
-  run_during_next_walk(
-      "set ::count_during [.total_file_count_label cget -text]\n"
-      "set ::size_during [.total_size_label cget -text]\n"
-      "set ::rows_during [llength [.table_frame.treeview children {}]]\n"
-      "set ::cursor_during [. cget -cursor]");
-  browse(tree.root());
-  // One fixed line in the totals' place names the folder being walked.
-  EXPECT_EQ(eval({"set", "::count_during"}), WALK_LINE_PREFIX + text_of(tree.root()));
-  // The second line shows how far the walk got and how to stop it.
-  EXPECT_TRUE(eval({"set", "::size_during"}).ends_with(" so far. Esc to cancel"))
-      << eval({"set", "::size_during"});
-  EXPECT_EQ(eval({"set", "::rows_during"}), "0");
-  EXPECT_EQ(eval({"set", "::cursor_during"}), "watch");
-  EXPECT_EQ(eval({".", "cget", "-cursor"}), "");
-  EXPECT_EQ(label_text(window->total_file_count_label), "Total file count: 1");
-  EXPECT_EQ(rows().size(), 1U);
-}
-
-// The walk's second line shows what the walk has counted so far, updated
-// while it runs: the walk, every count in, is held until the line has shown
-// them (or a minute has passed), however long the machine takes to get there.
-TEST_F(gui_test, the_walks_line_shows_its_progress_while_it_runs) {
-  const temp_tree tree;
-  tree.file("top", 10);
-  tree.file("a/one", 1);
-  tree.file("b/two", 100);
-  window->scan = scan_folder;
-  Tcl_SetVar2Ex(interp, "expected_progress", nullptr,
-                text_obj(walk_progress_text(scan_progress_counts{3, 3, 111})), TCL_GLOBAL_ONLY);
-  hold_next_walk_until(
-      "[set ::progress_during [.total_size_label cget -text]] eq $::expected_progress");
-  browse(tree.root());
-  EXPECT_TRUE(condition_met) << "the walk's line showed " << eval({"set", "::progress_during"});
-  EXPECT_EQ(walk_progress_text(scan_progress_counts{3, 3, 111}),
-            "3 folders, 3 files, 111.0 Bytes so far. Esc to cancel");
-  EXPECT_EQ(walk_progress_text(scan_progress_counts{1, 1, 2048}),
-            "1 folder, 1 file, 2.0 KB so far. Esc to cancel");
-  EXPECT_EQ(label_text(window->total_size_label), "Total size: " + format_size(111));
 }
 
 // Started in its own settings folder, as the menu entry starts it, the
 // program opens the chooser in the home folder; anywhere else the chooser
 // opens as it always does.
-TEST_F(gui_test, chooser_opens_in_the_home_folder_when_started_in_the_settings_folder) {
+TEST_F(main_window_test, chooser_opens_in_the_home_folder_when_started_in_the_settings_folder) {
   const temp_tree places;
   places.folder("home of $user {x}");
   const fs::path home = places.path("home of $user {x}");
@@ -536,149 +481,8 @@ TEST_F(gui_test, chooser_opens_in_the_home_folder_when_started_in_the_settings_f
   fs::current_path(cwd.root());
 }
 
-// A scan that fails (memory ran out, say) leaves the window as it was: the
-// previous rows in their order, both totals and the results, one line on
-// standard error, and no dialog.
-TEST_F(gui_test, failed_scan_keeps_the_previous_rows_totals_and_results) {
-  const temp_tree tree;
-  tree.file("top", 10);
-  tree.file("a/one", 1);
-  tree.file("b/two", 100);
-  browse(tree.root());
-  click_heading("Total Size");
-  const auto rows_before = rows();
-  const auto ids_before = row_ids();
-  const auto results_before = window->table.directory_results;
-  const std::string children_before = eval({"winfo", "children", "."});
-  ASSERT_EQ(rows_before.size(), 3U);
-  eval({"proc", "bell", "args", "incr ::test_bells"});
-
-  struct {
-    const char* what;
-    std::function<void()> fail;
-  } cases[] = {
-      {"bad_alloc", [] { throw std::bad_alloc(); }},
-      {"runtime_error", [] { throw std::runtime_error("disk on fire"); }},
-      {"not an exception", [] { throw 42; }},
-      // A folder's name in another encoding, control characters and all.
-      {"raw bytes", [] { throw std::runtime_error("cannot open folder \"/caf\xE9\tx\""); }},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    window->scan = [&](const std::string&, folder_row_list& results,
-                       const scan_options&) -> scan_totals {
-      results.add("/half", {1, 1});
-      c.fail();
-      return {};
-    };
-    eval({"set", "::test_bells", "0"});
-    testing::internal::CaptureStderr();
-    browse(tree.root());
-    eval({"update"});
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(eval({"set", "::test_bells"}), "1");
-
-    EXPECT_EQ(rows(), rows_before);
-    EXPECT_EQ(row_ids(), ids_before);
-    EXPECT_EQ(window->table.directory_results, results_before);
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_EQ(err.rfind("folder_analyzer: ", 0), 0U) << err;
-    // The same line shows in the totals' place, until the next key.
-    if (std::string_view(c.what) != "raw bytes") {
-      EXPECT_EQ(label_text(window->total_file_count_label) + "\n",
-                err.substr(std::string_view("folder_analyzer: ").size()));
-    }
-    EXPECT_EQ(label_text(window->total_size_label), "");
-    if (std::string_view(c.what) == "raw bytes") {
-      EXPECT_TRUE(err.ends_with("cannot open folder \"/caf\\xE9 x\"\n")) << err;
-      EXPECT_TRUE(label_text(window->total_file_count_label)
-                      .ends_with("cannot open folder \"/caf\\xE9\\x09x\""))
-          << label_text(window->total_file_count_label);
-    }
-    eval({"event", "generate", window->treeview, "<KeyPress>", "-keysym", "a"});
-    EXPECT_EQ(label_text(window->total_file_count_label), "Total file count: 3");
-    EXPECT_EQ(label_text(window->total_size_label), "Total size: " + format_size(111));
-    EXPECT_EQ(eval({"winfo", "children", "."}), children_before);
-    EXPECT_EQ(eval({window->browse_button, "instate", "disabled"}), "0");
-  }
-}
-
-// A walk whose thread cannot be started (the system refuses a thread, as
-// under a process limit) is a failed scan: the bell, one line, the previous
-// rows and totals back, and the window takes input again, so that the next
-// Browse works.
-TEST_F(gui_test, a_walk_without_a_thread_fails_as_a_scan_and_leaves_the_window_working) {
-  const temp_tree tree;
-  add_two_folders_with_files(tree);
-  browse(tree.root());
-  const auto rows_before = rows();
-  ASSERT_EQ(rows_before.size(), 2U);
-  eval({"proc", "bell", "args", "incr ::test_bells"});
-  eval({"set", "::test_bells", "0"});
-  const std::string sort_command = eval({window->treeview, "heading", "Folder", "-command"});
-
-  walk_thread_starting = [] {
-    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-  };
-  testing::internal::CaptureStderr();
-  browse(tree.root());
-  eval({"update"});
-  const std::string err = testing::internal::GetCapturedStderr();
-  walk_thread_starting = nullptr;
-
-  EXPECT_EQ(eval({"set", "::test_bells"}), "1");
-  EXPECT_EQ(err,
-            "folder_analyzer: The scan failed, the previous results stay: no thread for the "
-            "walk: " +
-                std::make_error_code(std::errc::resource_unavailable_try_again).message() + "\n");
-  EXPECT_EQ(rows(), rows_before);
-  EXPECT_EQ(label_text(window->total_file_count_label) + "\n",
-            err.substr(std::string_view("folder_analyzer: ").size()));
-  EXPECT_FALSE(window->walk.walking);
-  EXPECT_FALSE(window->walk.input_locked);
-  EXPECT_EQ(eval({window->browse_button, "instate", "disabled"}), "0");
-  EXPECT_EQ(eval({window->treeview, "heading", "Folder", "-command"}), sort_command);
-
-  tree.file("b/two", 100);
-  browse(tree.root());
-  EXPECT_EQ(label_text(window->total_file_count_label), "Total file count: 3");
-  EXPECT_EQ(rows().size(), 3U);
-}
-
-// A chosen folder that cannot be read is a failed scan, not an empty folder:
-// the previous rows, labels and results stay, and one line on standard error
-// names the folder and the reason.
-TEST_F(gui_test, a_chosen_folder_that_cannot_be_read_keeps_the_previous_results) {
-  const temp_tree tree;
-  add_two_folders_with_files(tree);
-  browse(tree.root());
-  const auto rows_before = rows();
-  const auto results_before = window->table.directory_results;
-  ASSERT_EQ(rows_before.size(), 2U);
-
-  const std::string missing = text_of(tree.root() / "gone");
-  testing::internal::CaptureStderr();
-  browse(tree.root() / "gone");
-  eval({"update"});
-  const std::string err = testing::internal::GetCapturedStderr();
-
-  EXPECT_EQ(rows(), rows_before);
-  EXPECT_EQ(window->table.directory_results, results_before);
-  const std::string line = "The scan failed, the previous results stay: cannot open folder \"" +
-                           missing + "\": No such file or directory";
-  EXPECT_EQ(err, "folder_analyzer: " + line + "\n");
-  // The window says it too, in the totals' place, until the next Browse.
-  EXPECT_EQ(label_text(window->total_file_count_label), line);
-  EXPECT_EQ(label_text(window->total_size_label), "");
-  run_during_next_walk("set ::count_during [.total_file_count_label cget -text]");
-  browse(tree.root());
-  EXPECT_EQ(eval({"set", "::count_during"}), WALK_LINE_PREFIX + text_of(tree.root()));
-  EXPECT_EQ(label_text(window->total_file_count_label), "Total file count: 2");
-  EXPECT_EQ(label_text(window->total_size_label), "Total size: " + format_size(11));
-}
-
 // Sums past 2^64 bytes are exact, and the labels and rows show their text.
-TEST_F(gui_test, sums_past_two_to_the_64_show_their_own_size_text) {
+TEST_F(main_window_test, sums_past_two_to_the_64_show_their_own_size_text) {
   const byte_sum largest = static_cast<byte_sum>(std::numeric_limits<std::int64_t>::max());
   window->scan = [&](const std::string&, folder_row_list& results,
                      const scan_options&) -> scan_totals {
@@ -695,7 +499,7 @@ TEST_F(gui_test, sums_past_two_to_the_64_show_their_own_size_text) {
 
 // Errors that reach the event loop go to standard error as one line; Tk's
 // "Application Error" dialog never opens.
-TEST_F(gui_test, background_error_is_one_line_on_stderr_and_no_dialog) {
+TEST_F(main_window_test, background_error_is_one_line_on_stderr_and_no_dialog) {
   const std::string children_before = eval({"winfo", "children", "."});
   testing::internal::CaptureStderr();
   eval({"after", "0", "error {first line\nsecond line}"});
@@ -704,30 +508,4 @@ TEST_F(gui_test, background_error_is_one_line_on_stderr_and_no_dialog) {
   EXPECT_EQ(err, "folder_analyzer: first line second line\n");
   EXPECT_EQ(eval({"winfo", "children", "."}), children_before);
   EXPECT_EQ(eval({"winfo", "exists", ".bgerrorDialog"}), "0");
-}
-
-// The walk's line sums the bytes as wide as the totals: past 2^64 bytes it
-// goes on where a 64-bit sum stopped at 16.0 EB.
-TEST_F(gui_test, the_walks_line_counts_past_two_to_the_64_bytes) {
-  const byte_sum largest = static_cast<byte_sum>(std::numeric_limits<std::int64_t>::max());
-  window->scan = [&](const std::string&, folder_row_list& results,
-                     const scan_options& options) -> scan_totals {
-    // Four files of 2^63 - 1 bytes, two of them on one walker.
-    for (const unsigned walker : {0u, 0u, 1u, 2u}) {
-      scan_progress::walker_counters& counts = options.progress->of_walker(walker);
-      counts.add_folder();
-      counts.add_files(1);
-      counts.add_bytes(largest);
-      results.add("/f" + std::to_string(walker), {1, largest});
-    }
-    return {4, 4 * largest};
-  };
-  const std::string expected = walk_progress_text(scan_progress_counts{4, 4, 4 * largest});
-  EXPECT_EQ(expected, "4 folders, 4 files, 32.0 EB so far. Esc to cancel");
-  Tcl_SetVar2Ex(interp, "expected_progress", nullptr, text_obj(expected), TCL_GLOBAL_ONLY);
-  hold_next_walk_until(
-      "[set ::progress_during [.total_size_label cget -text]] eq $::expected_progress");
-  browse(std::string_view("/anything"));
-  EXPECT_TRUE(condition_met) << "the walk's line showed " << eval({"set", "::progress_during"});
-  EXPECT_EQ(label_text(window->total_size_label), "Total size: 32.0 EB");
 }

@@ -18,7 +18,9 @@ long long number(const std::string& text) {
 
 }  // namespace
 
-TEST_F(gui_test, layout_scale_is_the_dpi_over_96_in_quarter_steps_never_below_1) {
+class window_layout_test : public gui_test {};
+
+TEST_F(window_layout_test, layout_scale_is_the_dpi_over_96_in_quarter_steps_never_below_1) {
   struct {
     double tk_scaling;
     double scale;
@@ -32,7 +34,7 @@ TEST_F(gui_test, layout_scale_is_the_dpi_over_96_in_quarter_steps_never_below_1)
 
 // At 96 dpi every size is exactly the one the layout gives; at higher dpi
 // each is that size times the dpi over 96.
-TEST_F(gui_test, row_height_column_widths_and_paddings_follow_the_display_scaling) {
+TEST_F(window_layout_test, row_height_column_widths_and_paddings_follow_the_display_scaling) {
   struct {
     double tk_scaling;
     std::string row_height, folder_width, number_width, title_pady, button_padx, count_pady,
@@ -67,7 +69,7 @@ TEST_F(gui_test, row_height_column_widths_and_paddings_follow_the_display_scalin
   }
 }
 
-TEST_F(gui_test, number_columns_keep_their_width_and_fit_their_texts) {
+TEST_F(window_layout_test, number_columns_keep_their_width_and_fit_their_texts) {
   const std::string& tree = window->treeview;
   const long long min_width = number(eval({tree, "column", "File Count", "-minwidth"}));
   EXPECT_EQ(eval({tree, "column", "Total Size", "-minwidth"}), std::to_string(min_width));
@@ -97,7 +99,7 @@ TEST_F(gui_test, number_columns_keep_their_width_and_fit_their_texts) {
   }
 }
 
-TEST_F(gui_test, minimum_size_keeps_header_button_labels_and_rows_visible) {
+TEST_F(window_layout_test, minimum_size_keeps_header_button_labels_and_rows_visible) {
   for (int i = 0; i < 20; ++i) insert_row("/row " + std::to_string(i), "1", "1.0 KB");
   eval({"wm", "geometry", ".", "10x10+0+0"});
   eval({"update"});
@@ -126,7 +128,7 @@ TEST_F(gui_test, minimum_size_keeps_header_button_labels_and_rows_visible) {
             number(eval({"winfo", "reqwidth", window->title_label})));
 }
 
-TEST_F(gui_test, saved_geometry_below_the_minimum_size_is_raised_to_it) {
+TEST_F(window_layout_test, saved_geometry_below_the_minimum_size_is_raised_to_it) {
   std::ofstream(cwd.root() / "gui_settings.json")
       << R"({"width": 120, "height": 90, "x": 30, "y": 40})";
   rebuild_window(SCALING_96_DPI);
@@ -148,7 +150,7 @@ TEST_F(gui_test, saved_geometry_below_the_minimum_size_is_raised_to_it) {
 // A window that starts narrower than its columns (a saved small window)
 // still shows both number columns whole: the Folder column gives up the
 // width, down to its minimum, and takes it back when the window widens.
-TEST_F(gui_test, a_narrow_saved_window_keeps_the_number_columns_in_view) {
+TEST_F(window_layout_test, a_narrow_saved_window_keeps_the_number_columns_in_view) {
   struct {
     const char* geometry;
     double scaling;

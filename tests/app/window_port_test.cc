@@ -12,7 +12,9 @@
 #include "app/tk_window_port.h"
 #include "tests/app/gui_fixture.h"
 
-TEST_F(gui_test, requested_geometry_reads_back_as_the_same_four_numbers) {
+class window_port_test : public gui_test {};
+
+TEST_F(window_port_test, requested_geometry_reads_back_as_the_same_four_numbers) {
   for (const char* geometry : {"900x700+40+50", "640x480+-20+-30", "700x500+0+0"}) {
     ASSERT_FALSE(window->settings_port.request_geometry(geometry).has_value()) << geometry;
     eval({"update"});
@@ -25,7 +27,7 @@ TEST_F(gui_test, requested_geometry_reads_back_as_the_same_four_numbers) {
   }
 }
 
-TEST_F(gui_test, rejected_geometry_returns_tk_error_text_and_keeps_the_window) {
+TEST_F(window_port_test, rejected_geometry_returns_tk_error_text_and_keeps_the_window) {
   for (const char* geometry :
        {"bogus", "800x", "[destroy .]", "; destroy .", "800x600+1+2 extra"}) {
     const auto error = window->settings_port.request_geometry(geometry);
@@ -38,7 +40,7 @@ TEST_F(gui_test, rejected_geometry_returns_tk_error_text_and_keeps_the_window) {
 // X holds sizes in 16 bits: 65536 reaches the server as 0, which it answers
 // with a BadValue error that would end the process through Xlib's default
 // handler. (Tk then waits 2 s for a configuration that never comes.)
-TEST_F(gui_test, absurd_geometries_never_end_the_process) {
+TEST_F(window_port_test, absurd_geometries_never_end_the_process) {
   for (const char* geometry :
        {"1000000000x1000000000", "1000000000x1000000000+1000000000+1000000000", "65536x600", "0x0",
         "0x600", "-5x10", "10x-5", "-800x-600+-100+-100", "9223372036854775807x9223372036854775807",
@@ -59,7 +61,7 @@ TEST_F(gui_test, absurd_geometries_never_end_the_process) {
 
 // X holds sizes and positions in 16 bits; larger ones are refused before Tk
 // sees them (written as a settings string, they are still text Tk accepts).
-TEST_F(gui_test, geometries_beyond_x_are_refused_with_the_number_named) {
+TEST_F(window_port_test, geometries_beyond_x_are_refused_with_the_number_named) {
   struct {
     const char* geometry;
     std::optional<std::string> beyond;
@@ -88,7 +90,7 @@ TEST_F(gui_test, geometries_beyond_x_are_refused_with_the_number_named) {
 // A width of 65536 from the settings file once left a 1x1 window that was
 // saved and reopened as such. Wider than the screen, it now opens as wide
 // as the screen; the port itself still refuses it (above).
-TEST_F(gui_test, settings_size_beyond_x_opens_as_wide_as_the_screen) {
+TEST_F(window_port_test, settings_size_beyond_x_opens_as_wide_as_the_screen) {
   std::ofstream(cwd.root() / "gui_settings.json")
       << R"({"width": 65536, "height": 600, "x": 10, "y": 10})";
   std::ostringstream out;
@@ -101,7 +103,7 @@ TEST_F(gui_test, settings_size_beyond_x_opens_as_wide_as_the_screen) {
 
 // The saved size is never below the window's minimum size, even when the
 // window is smaller at the moment of the save.
-TEST_F(gui_test, current_geometry_is_never_below_the_minimum_size) {
+TEST_F(window_port_test, current_geometry_is_never_below_the_minimum_size) {
   ASSERT_FALSE(window->settings_port.request_geometry("640x480+10+10").has_value());
   eval({"update"});
   eval({"wm", "minsize", ".", "700", "520"});  // the window stays 640x480 until the next update
@@ -115,7 +117,7 @@ TEST_F(gui_test, current_geometry_is_never_below_the_minimum_size) {
 // The port tells the screen as the one visible area, and a saved position
 // that no part of the screen shows opens moved onto it, 200 x 30 pixels of
 // its top edge in view at the nearest corner.
-TEST_F(gui_test, a_saved_position_off_the_screen_opens_on_it) {
+TEST_F(window_port_test, a_saved_position_off_the_screen_opens_on_it) {
   const long long screen_width = std::stoll(eval({"winfo", "screenwidth", "."}));
   const long long screen_height = std::stoll(eval({"winfo", "screenheight", "."}));
   const std::vector<screen_area> areas = window->settings_port.visible_areas();

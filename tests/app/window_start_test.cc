@@ -25,9 +25,11 @@ constexpr char ERROR_PREFIX[] = "folder_analyzer: ";
 
 }  // namespace
 
+class window_start_test : public gui_test {};
+
 // A folder given at start is walked as a Browse that chose it: the same walk
 // line, rows, totals and focus, without the chooser; F5 walks it again.
-TEST_F(gui_test, a_folder_given_at_start_is_walked_as_a_browse_that_chose_it) {
+TEST_F(window_start_test, a_folder_given_at_start_is_walked_as_a_browse_that_chose_it) {
   const temp_tree tree;
   tree.file("top", 10);
   tree.file("a/one", 1);
@@ -67,7 +69,7 @@ TEST_F(gui_test, a_folder_given_at_start_is_walked_as_a_browse_that_chose_it) {
 
 // A name that is not text in the locale, or that Tcl would read as markup,
 // reaches the walk as the bytes given.
-TEST_F(gui_test, a_folder_given_at_start_is_found_whatever_its_name_and_locale) {
+TEST_F(window_start_test, a_folder_given_at_start_is_found_whatever_its_name_and_locale) {
   for (const char* encoding : {"iso8859-1", "utf-8"}) {
     SCOPED_TRACE(encoding);
     const scoped_system_encoding guard(encoding);
@@ -88,7 +90,7 @@ TEST_F(gui_test, a_folder_given_at_start_is_found_whatever_its_name_and_locale) 
 // A path that is not a folder, or more than one word, opens the window as
 // without any, with one line on standard error that also shows in the
 // totals' place until the next key.
-TEST_F(gui_test, a_start_on_what_is_not_one_folder_says_so_and_opens_the_window_as_usual) {
+TEST_F(window_start_test, a_start_on_what_is_not_one_folder_says_so_and_opens_the_window_as_usual) {
   const temp_tree tree;
   tree.file("plain file", 4);
   tree.folder("second");
@@ -128,7 +130,7 @@ TEST_F(gui_test, a_start_on_what_is_not_one_folder_says_so_and_opens_the_window_
 }
 
 // Nothing given: the window is as it always starts.
-TEST_F(gui_test, a_start_without_arguments_changes_nothing) {
+TEST_F(window_start_test, a_start_without_arguments_changes_nothing) {
   const std::string children = eval({"winfo", "children", "."});
   testing::internal::CaptureStderr();
   EXPECT_EQ(start_with_arguments(*window, {}), TCL_OK);
@@ -143,7 +145,7 @@ TEST_F(gui_test, a_start_without_arguments_changes_nothing) {
 // A message in the place of the totals longer than the window is wide wraps
 // within the window's width, as the window resizes, and starts with a
 // capital.
-TEST_F(gui_test, a_long_message_in_the_totals_place_wraps_within_the_window) {
+TEST_F(window_start_test, a_long_message_in_the_totals_place_wraps_within_the_window) {
   const temp_tree tree;
   const fs::path missing = tree.root() / std::string(150, 'x') / "gone";
   const auto window_width = [&] {
