@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "analysis/size_text.h"
-#include "app/main_window.h"
 #include "app/path_text.h"
 #include "app/start_folder.h"
 #include "app/tcl_boundary.h"
@@ -15,20 +14,20 @@
 namespace {
 
 // Shows the busy cursor on the root window; returns the cursor it had.
-tcl_ref show_busy_cursor(main_window& window) {
-  Tcl_Interp* interp = window.interp;
+tcl_ref show_busy_cursor(browse_flow& flow) {
+  Tcl_Interp* interp = flow.widgets.interp;
   tcl_ref previous(text_obj(""));
-  if (eval_texts(interp, {window.root, "cget", "-cursor"}) == TCL_OK)
+  if (eval_texts(interp, {flow.widgets.root, "cget", "-cursor"}) == TCL_OK)
     previous = tcl_ref(Tcl_GetObjResult(interp));
-  eval_texts(interp, {window.root, "configure", "-cursor", "watch"});
+  eval_texts(interp, {flow.widgets.root, "configure", "-cursor", "watch"});
   Tcl_ResetResult(interp);
   return previous;
 }
 
-void restore_cursor(main_window& window, const tcl_ref& previous) {
-  eval_words(window.interp,
-             {text_obj(window.root), text_obj("configure"), text_obj("-cursor"), previous.get()});
-  Tcl_ResetResult(window.interp);
+void restore_cursor(browse_flow& flow, const tcl_ref& previous) {
+  eval_words(flow.widgets.interp, {text_obj(flow.widgets.root), text_obj("configure"),
+                                   text_obj("-cursor"), previous.get()});
+  Tcl_ResetResult(flow.widgets.interp);
 }
 
 // What the window showed before a Browse took its rows off the table.
@@ -44,34 +43,36 @@ int result_into(Tcl_Interp* interp, int status, tcl_ref& into) {
 }
 
 // Takes the rows off the table without deleting them and blanks both labels.
-int take_off_results(main_window& window, shown_results& shown) {
-  Tcl_Interp* interp = window.interp;
-  if (result_into(interp, eval_texts(interp, {window.treeview, "children", ""}), shown.rows) !=
-          TCL_OK ||
-      result_into(interp, eval_texts(interp, {window.total_file_count_label, "cget", "-text"}),
+int take_off_results(browse_flow& flow, shown_results& shown) {
+  Tcl_Interp* interp = flow.widgets.interp;
+  if (result_into(interp, eval_texts(interp, {flow.widgets.treeview, "children", ""}),
+                  shown.rows) != TCL_OK ||
+      result_into(interp,
+                  eval_texts(interp, {flow.widgets.total_file_count_label, "cget", "-text"}),
                   shown.count_text) != TCL_OK ||
-      result_into(interp, eval_texts(interp, {window.total_size_label, "cget", "-text"}),
+      result_into(interp, eval_texts(interp, {flow.widgets.total_size_label, "cget", "-text"}),
                   shown.size_text) != TCL_OK ||
-      eval_texts(interp, {window.treeview, "children", "", ""}) != TCL_OK ||
-      eval_texts(interp, {window.total_file_count_label, "configure", "-text", ""}) != TCL_OK ||
-      eval_texts(interp, {window.total_size_label, "configure", "-text", ""}) != TCL_OK) {
+      eval_texts(interp, {flow.widgets.treeview, "children", "", ""}) != TCL_OK ||
+      eval_texts(interp, {flow.widgets.total_file_count_label, "configure", "-text", ""}) !=
+          TCL_OK ||
+      eval_texts(interp, {flow.widgets.total_size_label, "configure", "-text", ""}) != TCL_OK) {
     return TCL_ERROR;
   }
   Tcl_ResetResult(interp);
   return TCL_OK;
 }
 
-int restore_results(main_window& window, const shown_results& shown) {
-  Tcl_Interp* interp = window.interp;
-  const tcl_ref tree(text_obj(window.treeview));
+int restore_results(browse_flow& flow, const shown_results& shown) {
+  Tcl_Interp* interp = flow.widgets.interp;
+  const tcl_ref tree(text_obj(flow.widgets.treeview));
   const tcl_ref configure(text_obj("configure"));
   const tcl_ref text_option(text_obj("-text"));
   if (eval_words(interp, {tree.get(), text_obj("children"), text_obj(""), shown.rows.get()}) !=
           TCL_OK ||
-      eval_words(interp, {text_obj(window.total_file_count_label), configure.get(),
+      eval_words(interp, {text_obj(flow.widgets.total_file_count_label), configure.get(),
                           text_option.get(), shown.count_text.get()}) != TCL_OK ||
-      eval_words(interp, {text_obj(window.total_size_label), configure.get(), text_option.get(),
-                          shown.size_text.get()}) != TCL_OK) {
+      eval_words(interp, {text_obj(flow.widgets.total_size_label), configure.get(),
+                          text_option.get(), shown.size_text.get()}) != TCL_OK) {
     return TCL_ERROR;
   }
   Tcl_ResetResult(interp);
@@ -80,70 +81,72 @@ int restore_results(main_window& window, const shown_results& shown) {
 
 }  // namespace
 
-int walk_and_show(main_window& window, Tcl_Obj* folder) {
-  Tcl_Interp* interp = window.interp;
+int walk_and_show(browse_flow& flow, Tcl_Obj* folder) {
+  Tcl_Interp* interp = flow.widgets.interp;
   // A script run by a timer during a walk may come here itself.
-  if (window.walk.walking) return TCL_OK;
-  hide_tooltip(window.tooltip);
-  put_back_totals(window.status);
+  if (flow.walk.walking) return TCL_OK;
+  hide_tooltip(flow.tooltip);
+  put_back_totals(flow.status);
   // The old rows are kept aside until the new ones are ready, so that a
   // failed scan can put them back.
   shown_results previous;
-  if (take_off_results(window, previous) != TCL_OK) return TCL_ERROR;
+  if (take_off_results(flow, previous) != TCL_OK) return TCL_ERROR;
 
   // One fixed line in the totals' place says what the walk is doing.
   const tcl_ref walk_line(text_obj(WALK_LINE_PREFIX));
   Tcl_AppendObjToObj(walk_line.get(), folder);
-  if (eval_words(interp, {text_obj(window.total_file_count_label), text_obj("configure"),
+  if (eval_words(interp, {text_obj(flow.widgets.total_file_count_label), text_obj("configure"),
                           text_obj("-text"), walk_line.get()}) != TCL_OK) {
-    restore_results(window, previous);
+    restore_results(flow, previous);
     return TCL_ERROR;
   }
 
-  const tcl_ref cursor = show_busy_cursor(window);
-  walk_outcome walked = run_walk(window.walk, window.scan, native_path(folder));
-  restore_cursor(window, cursor);
-  if (walked.cancelled) return restore_results(window, previous);
+  const tcl_ref cursor = show_busy_cursor(flow);
+  walk_outcome walked = run_walk(flow.walk, flow.scan, native_path(folder));
+  restore_cursor(flow, cursor);
+  if (walked.cancelled) return restore_results(flow, previous);
   if (!walked.failure.empty()) {
     report_line(walked.failure);
-    eval_texts(interp, {"bell", "-displayof", window.root});
-    if (restore_results(window, previous) != TCL_OK) return TCL_ERROR;
+    eval_texts(interp, {"bell", "-displayof", flow.widgets.root});
+    if (restore_results(flow, previous) != TCL_OK) return TCL_ERROR;
     // Said where the totals were, until the next key, click or Browse.
-    show_status(window.status, display_text(walked.failure));
+    show_status(flow.status, display_text(walked.failure));
     return TCL_OK;
   }
   const scan_totals totals = walked.totals;
-  window.table.directory_results = std::move(walked.results);
-  if (eval_words(interp, {text_obj(window.treeview), text_obj("delete"), previous.rows.get()}) !=
-      TCL_OK)
+  flow.table.directory_results = std::move(walked.results);
+  if (eval_words(interp, {text_obj(flow.widgets.treeview), text_obj("delete"),
+                          previous.rows.get()}) != TCL_OK)
     return TCL_ERROR;
   previous = {};
 
   const std::string count_text = "Total file count: " + decimal_text(totals.total_file_count);
   const std::string size_text = "Total size: " + format_size(totals.total_size);
-  if (eval_texts(interp, {window.total_file_count_label, "configure", "-text", count_text}) !=
+  if (eval_texts(interp, {flow.widgets.total_file_count_label, "configure", "-text", count_text}) !=
           TCL_OK ||
-      eval_texts(interp, {window.total_size_label, "configure", "-text", size_text}) != TCL_OK) {
+      eval_texts(interp, {flow.widgets.total_size_label, "configure", "-text", size_text}) !=
+          TCL_OK) {
     return TCL_ERROR;
   }
   // The totals are of the folder as the chooser gave it.
   const std::string totals_note = totals_tooltip_text(obj_text(folder), totals) +
                                   largest_subfolders_text(walked.largest.of_top()) +
                                   left_out_text(totals.left_out);
-  for (const std::string* label : {&window.total_file_count_label, &window.total_size_label})
-    window.tooltip.widget_texts[*label] = totals_note;
-  if (populate_treeview(window.table) != TCL_OK) return TCL_ERROR;
-  window.table.subtree_totals = std::move(walked.subtree);
-  window.tooltip.largest = std::move(walked.largest);
+  for (const std::string* label :
+       {&flow.widgets.total_file_count_label, &flow.widgets.total_size_label})
+    flow.tooltip.widget_texts[*label] = totals_note;
+  if (populate_treeview(flow.table) != TCL_OK) return TCL_ERROR;
+  flow.table.subtree_totals = std::move(walked.subtree);
+  flow.tooltip.largest = std::move(walked.largest);
   // The keys act on the new rows at once.
-  return eval_texts(interp, {"focus", window.treeview});
+  return eval_texts(interp, {"focus", flow.widgets.treeview});
 }
 
-int analyze_folder(main_window& window) {
-  Tcl_Interp* interp = window.interp;
+int analyze_folder(browse_flow& flow) {
+  Tcl_Interp* interp = flow.widgets.interp;
   // A script run by a timer during a walk may call the command itself.
-  if (window.walk.walking) return TCL_OK;
-  hide_tooltip(window.tooltip);
+  if (flow.walk.walking) return TCL_OK;
+  hide_tooltip(flow.tooltip);
   // No -mustexist: under a UTF-8 locale Tcl cannot see a folder whose name
   // is not UTF-8, and the chooser would refuse it. A mistyped path is not
   // taken for an empty folder all the same: the scan fails on it.
@@ -156,18 +159,18 @@ int analyze_folder(main_window& window) {
   Tcl_ResetResult(interp);
   if (obj_text(answer.get()).empty()) return TCL_OK;
 
-  window.last_folder = answer;
-  return walk_and_show(window, answer.get());
+  flow.last_folder = answer;
+  return walk_and_show(flow, answer.get());
 }
 
-int walk_again(main_window& window) {
+int walk_again(browse_flow& flow) {
   // Nothing to walk again yet: F5 asks for a folder, as Browse does.
-  if (window.last_folder.get() == nullptr) return analyze_folder(window);
-  const tcl_ref folder = window.last_folder;
-  return walk_and_show(window, folder.get());
+  if (flow.last_folder.get() == nullptr) return analyze_folder(flow);
+  const tcl_ref folder = flow.last_folder;
+  return walk_and_show(flow, folder.get());
 }
 
-int start_with_arguments(main_window& window, const std::vector<std::string>& arguments) {
+int start_with_arguments(browse_flow& flow, const std::vector<std::string>& arguments) {
   if (arguments.empty()) return TCL_OK;
   std::string problem;
   if (arguments.size() > 1)
@@ -177,10 +180,10 @@ int start_with_arguments(main_window& window, const std::vector<std::string>& ar
     problem = "Not a folder: \"" + display_text(arguments.front()) + "\"";
   if (!problem.empty()) {
     report_line(problem);
-    show_status(window.status, problem);
+    show_status(flow.status, problem);
     return TCL_OK;
   }
-  window.last_folder = tcl_ref(path_obj(arguments.front()));
-  const tcl_ref folder = window.last_folder;
-  return walk_and_show(window, folder.get());
+  flow.last_folder = tcl_ref(path_obj(arguments.front()));
+  const tcl_ref folder = flow.last_folder;
+  return walk_and_show(flow, folder.get());
 }

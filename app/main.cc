@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   // The walk of a folder given runs here, serving the window as it shows.
-  if (start_with_arguments(*window, program_arguments(argc, argv)) != TCL_OK)
+  if (start_with_arguments(window->browse, program_arguments(argc, argv)) != TCL_OK)
     report_line(Tcl_GetStringResult(interp));
   Tk_MainLoop();
   Tcl_DeleteInterp(interp);

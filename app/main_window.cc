@@ -79,13 +79,13 @@ void cancel_pending_calls(main_window& window) {
 
 int analyze_folder_command(main_window& window, Tcl_Interp* interp, command_arguments arguments) {
   if (!has_arguments(interp, arguments, 0, nullptr)) return TCL_ERROR;
-  return analyze_folder(window);
+  return analyze_folder(window.browse);
 }
 
 // walk_again: F5.
 int walk_again_command(main_window& window, Tcl_Interp* interp, command_arguments arguments) {
   if (!has_arguments(interp, arguments, 0, nullptr)) return TCL_ERROR;
-  return walk_again(window);
+  return walk_again(window.browse);
 }
 
 // The close request: the window closes whatever the save did.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "analysis/folder_scan.h"
+#include "app/browse_flow.h"
 #include "app/layout_scale.h"
 #include "app/results_table.h"
 #include "app/row_actions.h"
@@ -26,7 +27,7 @@ inline constexpr char WINDOW_TITLE[] = "Dravik Folder and Subfolder Analyzer - e
 // The program-wide objects of the window: its widgets (window_widgets), the
 // parts of the window, each made with the widgets and the other parts it
 // works with (the results table, the tooltips, the keyboard, the row
-// actions, the walk), and the window as the settings code sees it.
+// actions, the walk, the Browse flow), and the window as the settings code sees it.
 struct main_window : window_widgets {
   // First of the members, as its progress counters are aligned to a cache
   // line.
@@ -36,18 +37,13 @@ struct main_window : window_widgets {
   table_keys keys{*this, tooltip, table};
   status_line status{*this};
   row_actions actions{*this, tooltip, status, table};
+  browse_flow browse{*this, walk, table, tooltip, status};
   window_port settings_port;
 
   // The tree view's width beside its columns (its border), and the least
   // width of the Folder column, in pixels of the display.
   int tree_border = 0;
   int folder_min_width = 150;
-  scan_function scan = [](const std::string& folder_path, folder_row_list& results,
-                          const scan_options& options) {
-    return scan_folder(folder_path, results, options);
-  };
-  // The folder the chooser last answered, for F5; null before the first.
-  tcl_ref last_folder;
 };
 
 // Runs the start-up sequence in interp, whose Tk is already initialised:

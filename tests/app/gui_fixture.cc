@@ -139,8 +139,8 @@ void gui_test::run_during_next_walk(const std::string& script) {
       },
       &script_ran, nullptr);
   eval({"after", "20", script + "\n::test_script_ran"});
-  window->scan = [this](const std::string& path, folder_row_list& results,
-                        const scan_options& options) {
+  window->browse.scan = [this](const std::string& path, folder_row_list& results,
+                               const scan_options& options) {
     for (int i = 0; i < 2000 && !script_ran; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_TRUE(script_ran) << "the window thread did not run the script during the walk";
@@ -162,8 +162,9 @@ void gui_test::hold_next_walk_until(const std::string& condition) {
       {"proc", "::test_check_condition", "",
        "if {[expr $::test_condition]} ::test_condition_met else {after 5 ::test_check_condition}"});
   eval({"after", "5", "::test_check_condition"});
-  window->scan = [this, scan = window->scan](const std::string& path, folder_row_list& results,
-                                             const scan_options& options) {
+  window->browse.scan = [this, scan = window->browse.scan](const std::string& path,
+                                                           folder_row_list& results,
+                                                           const scan_options& options) {
     const scan_totals totals = scan(path, results, options);
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!condition_met && std::chrono::steady_clock::now() < give_up)

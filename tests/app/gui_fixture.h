@@ -54,7 +54,7 @@ class gui_test : public ::testing::Test {
   // has run the Tcl script (from a timer, as the event loop serves the
   // window during the walk); the walk then scans as usual.
   void run_during_next_walk(const std::string& script);
-  // Makes the next walk, once window->scan (as set now) has returned, wait
+  // Makes the next walk, once window->browse.scan (as set now) has returned, wait
   // on its own thread until the Tcl expression condition, which the window
   // thread checks every few milliseconds as the event loop serves the
   // window during the walk, is true, or 60 s have passed; the walk then

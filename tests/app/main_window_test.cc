@@ -484,8 +484,8 @@ TEST_F(main_window_test, chooser_opens_in_the_home_folder_when_started_in_the_se
 // Sums past 2^64 bytes are exact, and the labels and rows show their text.
 TEST_F(main_window_test, sums_past_two_to_the_64_show_their_own_size_text) {
   const byte_sum largest = static_cast<byte_sum>(std::numeric_limits<std::int64_t>::max());
-  window->scan = [&](const std::string&, folder_row_list& results,
-                     const scan_options&) -> scan_totals {
+  window->browse.scan = [&](const std::string&, folder_row_list& results,
+                            const scan_options&) -> scan_totals {
     results.add("/three", {3, 3 * largest});
     results.add("/one", {1, largest});
     return {4, 4 * largest};

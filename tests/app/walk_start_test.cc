@@ -70,8 +70,8 @@ child_report browse_with_every_descriptor_taken() {
   const rlimit limit{64, 64};
   if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return {child_report::kind::failed, "setrlimit"};
   walk_thread_starting = take_every_descriptor;
-  window->scan = [](const std::string&, folder_row_list& results,
-                    const scan_options&) -> scan_totals {
+  window->browse.scan = [](const std::string&, folder_row_list& results,
+                           const scan_options&) -> scan_totals {
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!window_served && std::chrono::steady_clock::now() < give_up)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -37,7 +37,7 @@ TEST_F(window_start_test, a_folder_given_at_start_is_walked_as_a_browse_that_cho
 
   run_during_next_walk("set ::count_during [.total_file_count_label cget -text]");
   testing::internal::CaptureStderr();
-  ASSERT_EQ(start_with_arguments(*window, {tree.root().native()}), TCL_OK)
+  ASSERT_EQ(start_with_arguments(window->browse, {tree.root().native()}), TCL_OK)
       << Tcl_GetStringResult(interp);
   eval({"update", "idletasks"});
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -58,7 +58,7 @@ TEST_F(window_start_test, a_folder_given_at_start_is_walked_as_a_browse_that_cho
 
   // F5 walks the folder given, not the chooser.
   rebuild_window(SCALING_96_DPI);
-  ASSERT_EQ(start_with_arguments(*window, {tree.root().native()}), TCL_OK);
+  ASSERT_EQ(start_with_arguments(window->browse, {tree.root().native()}), TCL_OK);
   tree.file("c/three", 1000);
   eval({"::folder_analyzer::walk_again"});
   eval({"update", "idletasks"});
@@ -78,7 +78,7 @@ TEST_F(window_start_test, a_folder_given_at_start_is_found_whatever_its_name_and
     base.file(name + "/a", 3);
     base.file(name + "/sub \xFF/b", 5);
 
-    ASSERT_EQ(start_with_arguments(*window, {(base.root() / name).native()}), TCL_OK)
+    ASSERT_EQ(start_with_arguments(window->browse, {(base.root() / name).native()}), TCL_OK)
         << Tcl_GetStringResult(interp);
     const std::string top = display_text((base.root() / name).native());
     EXPECT_EQ(rows(),
@@ -97,7 +97,7 @@ TEST_F(window_start_test, a_start_on_what_is_not_one_folder_says_so_and_opens_th
   const std::string file = (tree.root() / "plain file").native();
   const std::string missing = (tree.root() / "gone\xFF").native();
   bool walked = false;
-  window->scan = [&walked](const std::string&, folder_row_list&, const scan_options&) {
+  window->browse.scan = [&walked](const std::string&, folder_row_list&, const scan_options&) {
     walked = true;
     return scan_totals{};
   };
@@ -115,7 +115,8 @@ TEST_F(window_start_test, a_start_on_what_is_not_one_folder_says_so_and_opens_th
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(start_with_arguments(*window, c.arguments), TCL_OK) << Tcl_GetStringResult(interp);
+    EXPECT_EQ(start_with_arguments(window->browse, c.arguments), TCL_OK)
+        << Tcl_GetStringResult(interp);
     eval({"update", "idletasks"});
     EXPECT_EQ(testing::internal::GetCapturedStderr(), ERROR_PREFIX + c.line + "\n");
     EXPECT_EQ(label_text(window->total_file_count_label), c.line);
@@ -133,7 +134,7 @@ TEST_F(window_start_test, a_start_on_what_is_not_one_folder_says_so_and_opens_th
 TEST_F(window_start_test, a_start_without_arguments_changes_nothing) {
   const std::string children = eval({"winfo", "children", "."});
   testing::internal::CaptureStderr();
-  EXPECT_EQ(start_with_arguments(*window, {}), TCL_OK);
+  EXPECT_EQ(start_with_arguments(window->browse, {}), TCL_OK);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(label_text(window->total_file_count_label), "");
   EXPECT_EQ(label_text(window->total_size_label), "");

@@ -134,7 +134,7 @@ TEST_F(window_walk_test, the_walks_line_shows_its_progress_while_it_runs) {
   tree.file("top", 10);
   tree.file("a/one", 1);
   tree.file("b/two", 100);
-  window->scan = scan_folder;
+  window->browse.scan = scan_folder;
   Tcl_SetVar2Ex(interp, "expected_progress", nullptr,
                 text_obj(walk_progress_text(scan_progress_counts{3, 3, 111})), TCL_GLOBAL_ONLY);
   hold_next_walk_until(
@@ -177,8 +177,8 @@ TEST_F(window_walk_test, failed_scan_keeps_the_previous_rows_totals_and_results)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    window->scan = [&](const std::string&, folder_row_list& results,
-                       const scan_options&) -> scan_totals {
+    window->browse.scan = [&](const std::string&, folder_row_list& results,
+                              const scan_options&) -> scan_totals {
       results.add("/half", {1, 1});
       c.fail();
       return {};
@@ -293,8 +293,8 @@ TEST_F(window_walk_test, a_chosen_folder_that_cannot_be_read_keeps_the_previous_
 // goes on where a 64-bit sum stopped at 16.0 EB.
 TEST_F(window_walk_test, the_walks_line_counts_past_two_to_the_64_bytes) {
   const byte_sum largest = static_cast<byte_sum>(std::numeric_limits<std::int64_t>::max());
-  window->scan = [&](const std::string&, folder_row_list& results,
-                     const scan_options& options) -> scan_totals {
+  window->browse.scan = [&](const std::string&, folder_row_list& results,
+                            const scan_options& options) -> scan_totals {
     // Four files of 2^63 - 1 bytes, two of them on one walker.
     for (const unsigned walker : {0u, 0u, 1u, 2u}) {
       scan_progress::walker_counters& counts = options.progress->of_walker(walker);
@@ -350,8 +350,10 @@ TEST_F(window_walk_test, clicks_queued_during_a_scan_are_dropped) {
   EXPECT_EQ(std::string(Tcl_GetVar(interp, "test_chooser_calls", TCL_GLOBAL_ONLY)), "1");
   EXPECT_EQ(rows(), walk_order);
   // Afterwards the window takes clicks again.
-  window->scan = [](const std::string& path, folder_row_list& results,
-                    const scan_options& options) { return scan_folder(path, results, options); };
+  window->browse.scan = [](const std::string& path, folder_row_list& results,
+                           const scan_options& options) {
+    return scan_folder(path, results, options);
+  };
   for (const char* event : {"<ButtonPress-1>", "<ButtonRelease-1>"}) {
     eval({"event", "generate", window->browse_button, event, "-x", "10", "-y", "10"});
   }
@@ -421,8 +423,8 @@ TEST_F(window_walk_test, a_window_over_the_program_during_a_walk_leaves_its_pixe
   ASSERT_FALSE(before.empty());
 
   std::vector<unsigned long> during;
-  window->scan = [&](const std::string& path, folder_row_list& results,
-                     const scan_options& options) {
+  window->browse.scan = [&](const std::string& path, folder_row_list& results,
+                            const scan_options& options) {
     cover_for_a_moment(x, y, width, height);
     // The walk goes on only once the header shows again, however long the
     // window thread takes to be scheduled; a window that does not repaint
@@ -530,8 +532,8 @@ TEST_F(window_walk_test, escape_during_a_walk_cancels_it_and_brings_back_what_wa
   ASSERT_NE(arrow_before, "");
 
   bool cancelled = false;
-  window->scan = [&](const std::string& path, folder_row_list& results,
-                     const scan_options& options) {
+  window->browse.scan = [&](const std::string& path, folder_row_list& results,
+                            const scan_options& options) {
     input.press_keys({XK_End});
     input.press_keys({XK_Control_L, XK_c});
     input.press_keys({XK_Escape});
@@ -555,8 +557,10 @@ TEST_F(window_walk_test, escape_during_a_walk_cancels_it_and_brings_back_what_wa
   EXPECT_EQ(eval({"clipboard", "get"}), "before");
 
   // A Browse right after the cancel walks the folder.
-  window->scan = [](const std::string& path, folder_row_list& results,
-                    const scan_options& options) { return scan_folder(path, results, options); };
+  window->browse.scan = [](const std::string& path, folder_row_list& results,
+                           const scan_options& options) {
+    return scan_folder(path, results, options);
+  };
   browse(tree.root());
   eval({"update"});
   EXPECT_EQ(rows().size(), rows_before.size() + 1);
@@ -575,7 +579,8 @@ TEST_F(window_walk_test, a_failed_walk_says_why_until_the_next_key_or_click) {
   eval({"update"});
   const std::string count_before = label_text(window->total_file_count_label);
   const std::string size_before = label_text(window->total_size_label);
-  window->scan = [](const std::string&, folder_row_list&, const scan_options&) -> scan_totals {
+  window->browse.scan = [](const std::string&, folder_row_list&,
+                           const scan_options&) -> scan_totals {
     throw std::runtime_error("cannot open folder \"/x\": Permission denied");
   };
   const std::string line =

@@ -184,8 +184,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (walk_delay > 0) {
-    window->scan = [walk_delay](const std::string& folder, folder_row_list& results,
-                                const scan_options& options) {
+    window->browse.scan = [walk_delay](const std::string& folder, folder_row_list& results,
+                                       const scan_options& options) {
       // A test that must act during the walk waits for this line.
       std::puts("walk started");
       std::fflush(stdout);
@@ -199,8 +199,8 @@ int main(int argc, char** argv) {
   // The walk's own time, measured on its thread (read after it ended).
   auto walk_seconds = std::make_shared<double>(0);
   if (quit && walk_delay == 0) {
-    window->scan = [walk_seconds](const std::string& folder, folder_row_list& results,
-                                  const scan_options& options) {
+    window->browse.scan = [walk_seconds](const std::string& folder, folder_row_list& results,
+                                         const scan_options& options) {
       const auto start = std::chrono::steady_clock::now();
       const scan_totals totals = scan_folder(folder, results, options);
       *walk_seconds =

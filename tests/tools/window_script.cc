@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "window_script: %s\n", Tcl_GetStringResult(interp));
     return 1;
   }
-  if (hold_walk) window->scan = held_walk;
+  if (hold_walk) window->browse.scan = held_walk;
   Tcl_Obj* arguments = Tcl_NewListObj(0, nullptr);
   for (int i = 2; i < argc; ++i)
     Tcl_ListObjAppendElement(nullptr, arguments, argument_obj(argv[i]));
