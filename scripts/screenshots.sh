@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Retakes the README's screenshots: docs/screenshot.png (96 dpi) and
-# docs/screenshot-192dpi.png. Builds tests/tools/browse_window, makes a
+# docs/screenshot-192dpi.png with a row's tooltip, and
+# docs/screenshot-totals*.png with the totals' tooltip at both dpi. Builds tests/tools/browse_window, makes a
 # small tree of long folder names with sparse files, and for each dpi starts
 # a private Xvfb with the openbox window manager, opens the window on the
 # tree, sorts "Total Size" descending, rests the pointer on a row so that its
@@ -56,6 +57,11 @@ file "$tree/Tax returns and receipts/2024/Scanned receipts sorted by month/April
 # shoot OUTPUT SCREEN SCALING GEOMETRY
 shoot() {
   local output=$1 screen=$2 scaling=$3 geometry=$4
+  shift 4
+  # What the pointer rests on: by default the chosen folder's row, the last
+  # one, whose tooltip ranks its subfolders.
+  local hover=("$@")
+  [[ ${#hover[@]} -gt 0 ]] || hover=(--hover 10)
   local fifo="$scratch/displayfd" display
   rm -f "$fifo"
   mkfifo "$fifo"
@@ -67,7 +73,7 @@ shoot() {
   pids+=($!)
   sleep 1
   (cd "$scratch" && exec "$browse_window" --scaling "$scaling" --sort "Total Size" --sort "Total Size" \
-     --hover 1 "$tree" "$geometry") &
+     "${hover[@]}" "$tree" "$geometry") &
   pids+=($!)
   sleep 3
   import -window root "$output"
@@ -80,3 +86,5 @@ shoot() {
 # The screen is the window and the window manager's title bar.
 shoot "$root/docs/screenshot.png" 962x583 1.3333 960x560+0+0
 shoot "$root/docs/screenshot-192dpi.png" 1922x1143 2.6667 1920x1120+0+0
+shoot "$root/docs/screenshot-totals.png" 962x583 1.3333 960x560+0+0 --hover-totals
+shoot "$root/docs/screenshot-totals-192dpi.png" 1922x1143 2.6667 1920x1120+0+0 --hover-totals
