@@ -19,7 +19,11 @@ namespace {
 class totals_tooltip_test : public gui_test {
  protected:
   // Rests the pointer on x y of widget, as the tooltip's bindings see it.
+  // The pointer itself goes there first: under a window manager, the
+  // crossing events of a pointer left elsewhere would hide the tooltip.
   void rest_on(const std::string& widget, const std::string& x, const std::string& y) {
+    eval({"event", "generate", widget, "<Motion>", "-warp", "1", "-x", x, "-y", y});
+    eval({"update"});
     eval({"event", "generate", widget, "<Motion>", "-x", x, "-y", y});
   }
 
