@@ -172,7 +172,8 @@ int populate_treeview(results_table& table) {
     table.file_counts.push_back(entry.result.file_count);
     table.size_keys.push_back(size_key);
   }
-  results.clear();
+  // Freed, not cleared, so that their storage is given back.
+  results = folder_row_list();
 
   const tcl_ref tree(text_obj(table.widgets.treeview));
   const tcl_ref insert(text_obj("insert"));

@@ -12,6 +12,7 @@
 
 #include "analysis/size_text.h"
 #include "analysis/subtree_totals.h"
+#include "app/free_memory.h"
 #include "app/results_table.h"
 #include "app/tcl_boundary.h"
 
@@ -167,6 +168,7 @@ void start_notifier() {
 // Starts the walk's thread and serves the window until the walk is done.
 void serve_walk(running_walk& job) {
   start_notifier();
+  keep_little_free_memory();
   std::thread walker;
   try {
     if (walk_thread_starting != nullptr) walk_thread_starting();
