@@ -150,10 +150,10 @@ class frame_stack {
   enum class bottom_frame : std::uint8_t { stays_open, may_close };
 
   // Closes the shallowest open frame other than the bottom one (unless
-  // bottom is may_close), the top one, source and kept (kept only when it is
-  // the last choice), recording its identity when it has subfolders left.
-  // False when there is none to close.
-  bool close_shallowest(opening_from source, kept_for_hand_over kept, bottom_frame bottom);
+  // bottom is may_close), the top one, the frame opening is from and
+  // kept_frame (kept_frame only when it is the last choice), recording its
+  // identity when it has subfolders left. False when there is none to close.
+  bool close_shallowest(opening_from opening, kept_for_hand_over kept_frame, bottom_frame bottom);
 
   // The frame work is handed over from: the shallowest with subfolders
   // left, or size() when none has.

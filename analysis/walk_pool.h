@@ -66,8 +66,9 @@ struct walk_task {
 // only by collect(), after every walker has stopped (the threads' joins
 // order the writes before it). The two atomics are hints read at every
 // folder without the lock; a stale value costs a late or a vain offer, never
-// a wrong row.
-class work_pool {
+// a wrong row. The padding around the stop flag is the price of its cache
+// line of its own.
+class work_pool {  // NOLINT(clang-analyzer-optin.performance.Padding)
  public:
   explicit work_pool(unsigned walker_count) : walker_count_(walker_count) {
     const walk_lock lock(mutex_);

@@ -21,14 +21,14 @@ void register_sort_column_command(results_table& table);
 // is one word) that sorts column col.
 Tcl_Obj* sort_heading_command(std::string_view col);
 
-// The heading click: sorts the rows by column col in the column's next
-// direction (see sorted_order), shows them in that order with the arrow of
-// that direction on col's heading, and flips the column's next direction,
-// also when the table is empty. The rows keep their ids, values, selection
-// and focus. Returns TCL_OK, or TCL_ERROR with the error in the
-// interpreter's result when col is not one of COLUMN_IDS (nothing changes)
+// The heading click: sorts the rows by the column whose id is id in the
+// column's next direction (see sorted_order), shows them in that order with
+// the arrow of that direction on its heading, and flips the column's next
+// direction, also when the table is empty. The rows keep their ids, values,
+// selection and focus. Returns TCL_OK, or TCL_ERROR with the error in the
+// interpreter's result when id is not one of COLUMN_IDS (nothing changes)
 // or a Tk command fails (the direction is then kept).
-int sort_column(results_table& table, std::string_view col);
+int sort_column(results_table& table, std::string_view id);
 
 // The steps of sort_column, apart for the benchmark.
 

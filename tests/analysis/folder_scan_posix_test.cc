@@ -196,7 +196,7 @@ TEST(scan_folder, what_could_not_be_read_is_counted_in_walk_order_on_any_number_
             const held_walkers held(walkers);
             outcome = scan(tree.text(), walkers);
           }
-          const child_report result = compare(outcome, one, std::to_string(walkers) + " walkers");
+          child_report result = compare(outcome, one, std::to_string(walkers) + " walkers");
           if (result.result != child_report::kind::passed) {
             return result;
           }

@@ -113,7 +113,8 @@ TEST(subtree_totals, rank_the_largest_direct_subfolders_of_the_top_and_of_each_r
               {"same 1/f", 64},
               {"same 2/f", 64}});
   for (int i = 0; i < 9; ++i) {
-    tree.file("part " + std::to_string(i) + "/f", static_cast<std::uint64_t>(10 * i));
+    tree.file("part " + std::to_string(i) + "/f",
+              std::uint64_t{10} * static_cast<std::uint64_t>(i));
   }
   for (unsigned threads : {1U, 8U}) {
     SCOPED_TRACE(threads);

@@ -19,10 +19,12 @@ namespace {
 
 std::vector<std::uint32_t> by_whole_texts(const std::vector<const folder_node*>& folders) {
   std::vector<std::pair<std::string, std::uint32_t>> keyed;
+  keyed.reserve(folders.size());
   for (std::size_t row = 0; row < folders.size(); ++row)
     keyed.emplace_back(folder_display_text(folders[row]), static_cast<std::uint32_t>(row));
   std::sort(keyed.begin(), keyed.end());
   std::vector<std::uint32_t> order;
+  order.reserve(keyed.size());
   for (const auto& entry : keyed) order.push_back(entry.second);
   return order;
 }

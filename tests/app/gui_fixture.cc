@@ -165,7 +165,7 @@ void gui_test::hold_next_walk_until(const std::string& condition) {
   window->browse.scan = [this, scan = window->browse.scan](const std::string& path,
                                                            folder_row_list& results,
                                                            const scan_options& options) {
-    const scan_totals totals = scan(path, results, options);
+    scan_totals totals = scan(path, results, options);
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!condition_met && std::chrono::steady_clock::now() < give_up)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));

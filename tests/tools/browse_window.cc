@@ -202,7 +202,7 @@ int main(int argc, char** argv) {
     window->browse.scan = [walk_seconds](const std::string& folder, folder_row_list& results,
                                          const scan_options& options) {
       const auto start = std::chrono::steady_clock::now();
-      const scan_totals totals = scan_folder(folder, results, options);
+      scan_totals totals = scan_folder(folder, results, options);
       *walk_seconds =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       return totals;

@@ -37,7 +37,7 @@ Tcl_Obj* argument_obj(const char* argument) {
 scan_totals held_walk(const std::string& folder, folder_row_list& results,
                       const scan_options& options) {
   static int walks = 0;
-  const scan_totals totals = scan_folder(folder, results, options);
+  scan_totals totals = scan_folder(folder, results, options);
   if (++walks != 2) return totals;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!options.cancel->load() && std::chrono::steady_clock::now() < end)
