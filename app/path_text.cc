@@ -170,6 +170,8 @@ Tcl_Obj* path_obj(std::string_view native) {
 std::string_view last_name(std::string_view path) {
   const std::size_t end = path.find_last_not_of(PATH_SEPARATORS);
   if (end == std::string_view::npos) return {};
+  // What comes before a colon is a drive ("C:\\"), not a name.
+  if (end + 1 < path.size() && path[end + 1] == ':') return {};
   path = path.substr(0, end + 1);
   const std::size_t separator = path.find_last_of(PATH_SEPARATORS);
   return separator == std::string_view::npos ? path : path.substr(separator + 1);
