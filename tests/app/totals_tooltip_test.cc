@@ -19,10 +19,15 @@ namespace {
 class totals_tooltip_test : public gui_test {
  protected:
   // Rests the pointer on x y of widget, as the tooltip's bindings see it.
-  // The pointer itself goes there first: under a window manager, the
-  // crossing events of a pointer left elsewhere would hide the tooltip.
+  // The pointer itself goes first to the screen's far corner, off the
+  // window, so that no crossing event of it hides the tooltip meanwhile.
   void rest_on(const std::string& widget, const std::string& x, const std::string& y) {
-    eval({"event", "generate", widget, "<Motion>", "-warp", "1", "-x", x, "-y", y});
+    const int far_x = std::stoi(eval({"winfo", "screenwidth", "."})) -
+                      std::stoi(eval({"winfo", "rootx", "."})) - 1;
+    const int far_y = std::stoi(eval({"winfo", "screenheight", "."})) -
+                      std::stoi(eval({"winfo", "rooty", "."})) - 1;
+    eval({"event", "generate", ".", "<Motion>", "-warp", "1", "-x", std::to_string(far_x), "-y",
+          std::to_string(far_y)});
     eval({"update"});
     eval({"event", "generate", widget, "<Motion>", "-x", x, "-y", y});
   }
